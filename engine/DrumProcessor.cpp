@@ -1,0 +1,6 @@
+#include "engine/DrumProcessor.h"
+
+DrumProcessor::DrumProcessor (juce::AudioProcessorValueTreeState& parameterState)
+    : parameters (parameterState)
+{
+}

@@ -1,0 +1,6 @@
+#include "engine/FxProcessor.h"
+
+FxProcessor::FxProcessor (juce::AudioProcessorValueTreeState& parameterState)
+    : parameters (parameterState)
+{
+}

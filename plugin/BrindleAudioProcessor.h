@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/DrumProcessor.h"
+#include "engine/FxProcessor.h"
+#include "engine/LaneInfo.h"
+#include "plugin/PresetStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+class BrindleAudioProcessor : public juce::AudioProcessor,
+                              public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr int numOutputBuses = 9;
+
+    BrindleAudioProcessor();
+    ~BrindleAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    static BusesProperties makeBusesProperties();
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Output bus 0 to 8 of a lane, from its "audioout" parameter.
+    int laneOutputBus (int lane) const;
+
+    // Bit 0: main output; bit i: output bus i is enabled as stereo.
+    int updateActiveBusMask();
+
+    // The standalone transport; stopping rewinds to beat 0.
+    void setStandalonePlaying (bool shouldPlay);
+
+    bool isStandalone() const { return wrapperType == wrapperType_Standalone; }
+
+    std::function<void()> onStateRestored;
+    FxProcessor fxProcessor;
+    PresetStore presetStore;
+    bool showUserPresets = false;
+    juce::StringArray missingSamples;
+    juce::AudioProcessorValueTreeState parameters;
+    DrumProcessor drumProcessor;
+
+    double transportPosition = 0.0; // beats; owned by the audio thread once blocks run
+    std::atomic<bool> transportPlaying { false };
+    std::atomic<double> tempoBpm { 120.0 };
+    std::atomic<int> activeBusMask { 1 };
+    std::atomic<bool> restoring { false };
+    std::atomic<int> stateGeneration { 0 };
+    bool hostStateLoaded = false;
+
+private:
+    void advanceStandaloneTransport (int numSamples);
+
+    // A stop asks the render to rewind rather than writing the position
+    // itself, so the audio thread is its only writer while blocks run.
+    std::atomic<bool> rewindRequested { false };
+
+    double sampleRate = 44100.0;
+    std::array<std::array<std::array<juce::dsp::IIR::Filter<float>, 2>, 3>, numLanes> laneEqFilters;
+    std::array<std::array<juce::dsp::IIR::Filter<float>, 2>, 3> masterEqFilters;
+    juce::AudioBuffer<float> voiceBuffer, auditionBuffer, laneSumBuffer;
+    std::array<juce::AudioBuffer<float>, numLanes> laneBuffers;
+    std::array<std::atomic<float>*, numLanes> laneBusParams {};
+    int lastBusMask = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindleAudioProcessor)
+};

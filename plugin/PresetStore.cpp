@@ -1,0 +1,6 @@
+#include "plugin/PresetStore.h"
+
+PresetStore::PresetStore (BrindleAudioProcessor& owner)
+    : processor (owner)
+{
+}

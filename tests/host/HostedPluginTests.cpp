@@ -1,0 +1,230 @@
+// Loads the built Brindle.vst3 through JUCE's VST3 hosting and checks what a
+// host sees of it.
+#include "engine/LaneInfo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+namespace
+{
+struct HostedPlugin
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+HostedPlugin loadPlugin (double sampleRate = 44100.0, int blockSize = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, BRINDLE_VST3_PATH);
+
+    HostedPlugin plugin;
+    if (types.size() != 1)
+    {
+        ADD_FAILURE() << "expected one plug-in class in " << BRINDLE_VST3_PATH << ", found " << types.size();
+        return plugin;
+    }
+
+    plugin.description = *types[0];
+    juce::String error;
+    plugin.instance = format.createInstanceFromDescription (plugin.description, sampleRate, blockSize, error);
+    if (plugin.instance == nullptr)
+        ADD_FAILURE() << "could not create the plug-in: " << error;
+    return plugin;
+}
+
+// The names a host lists, in order: globals, each lane's strip, then the lane outputs.
+juce::StringArray expectedParameterNames()
+{
+    juce::StringArray names {
+        "Drum Rate", "Swing", "Master Vol", "Master Comp", "Master EQ Low", "Master EQ Mid",
+        "Master EQ High", "Delay Mode", "Delay Time", "Delay Time Free", "Delay Feedback",
+        "Delay Tone", "Delay Return", "Reverb Mode", "Reverb Size", "Reverb Decay",
+        "Reverb Pre-delay", "Reverb Width", "Reverb Shimmer", "Reverb Ducking", "Reverb Gate Hold",
+        "Reverb Return", "Drive Character", "Drive Crush", "Drive Tone", "Drive Mix",
+        "Master Delay Send", "Master Reverb Send", "Master Drive", "Comp Attack", "Comp Release",
+        "Comp Ratio", "Comp Mix", "Drive Amount", "Arranger", "Scene", "MIDI In", "MIDI Out", "Audio Out",
+    };
+
+    for (const auto& lane : laneTable)
+        for (const char* suffix : { " Vol", " Pan", " Mute", " Solo", " EQ Low", " EQ Mid", " EQ High",
+                                    " Delay Send", " Reverb Send", " Drive", " MIDI Ch", " MIDI Note" })
+            names.add (juce::String (lane.displayName) + suffix);
+
+    for (const auto& lane : laneTable)
+        names.add (juce::String (lane.displayName) + " Audio Out");
+
+    return names;
+}
+
+// The names of the VST3 program list, as a VST3 host or validator reads them.
+juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IUnitInfo* units = nullptr;
+            if (client.getIComponentPtr()->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk)
+                return;
+
+            for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+            {
+                Steinberg::Vst::ProgramListInfo info {};
+                units->getProgramListInfo (list, info);
+
+                for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+                {
+                    Steinberg::Vst::String128 name {};
+                    units->getProgramName (info.id, program, name);
+                    names.add (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)));
+                }
+            }
+
+            units->release();
+        }
+
+        juce::StringArray names;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    return visitor.names;
+}
+
+bool isCleanAndSilent (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::abs (buffer.getSample (channel, i)) > 0.0f)
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (HostedPlugin, IdentifiesItselfAsAnInstrument)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+
+    const auto& d = plugin.description;
+    EXPECT_EQ (d.name, "Brindle");
+    EXPECT_EQ (d.manufacturerName, "Corvane Audio");
+    EXPECT_EQ (d.version, "1.1.4");
+    EXPECT_EQ (d.category, "Instrument|Synth");
+    EXPECT_TRUE (d.isInstrument);
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+
+    EXPECT_EQ (plugin.instance->getName(), "Brindle");
+    EXPECT_TRUE (plugin.instance->acceptsMidi());
+    EXPECT_TRUE (plugin.instance->producesMidi());
+    EXPECT_EQ (vst3ProgramNames (*plugin.instance), juce::StringArray ("Default"));
+}
+
+TEST (HostedPlugin, ListsItsParametersFirstWithTheirDefaults)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+
+    const auto& parameters = plugin.instance->getParameters();
+    const auto expected = expectedParameterNames();
+    ASSERT_EQ (expected.size(), 143);
+    ASSERT_GT (parameters.size(), 144);
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (parameters[i]->getName (100), expected[i]) << "parameter " << i + 1;
+        EXPECT_FLOAT_EQ (parameters[i]->getValue(), parameters[i]->getDefaultValue()) << expected[i];
+        EXPECT_TRUE (parameters[i]->getCurrentValueAsText().isNotEmpty()) << expected[i];
+    }
+
+    // The wrapper's own parameters follow ours: bypass, then the MIDI CC emulation.
+    EXPECT_EQ (parameters[143]->getName (100), "Bypass");
+    for (int i = 144; i < parameters.size(); ++i)
+        EXPECT_TRUE (parameters[i]->getName (100).startsWith ("MIDI CC")) << i;
+
+    const std::pair<int, const char*> defaultTexts[] {
+        { 0, "1/16" }, { 2, "0.71" }, { 7, "Normal" }, { 8, "1/8." }, { 9, "350" }, { 35, "1" },
+        { 36, "On" }, { 39 + 10, "10" }, { 39 + 11, "36" }, { 39 + 12 * 7 + 11, "49" }, { 135, "1 (Main)" },
+    };
+    for (const auto& [index, text] : defaultTexts)
+        EXPECT_EQ (parameters[index]->getCurrentValueAsText(), text) << expected[index];
+
+    auto* midiChannel = parameters[39 + 10];
+    EXPECT_EQ (midiChannel->getText (0.0f, 100), "Off");
+    EXPECT_EQ (midiChannel->getText (1.0f, 100), "16");
+
+    auto* bus = parameters[142];
+    EXPECT_EQ (bus->getText (1.0f, 100), "9");
+    EXPECT_EQ (bus->getText (1.0f / 8.0f, 100), "2");
+}
+
+TEST (HostedPlugin, OffersNineOutputsAndNegotiatesLayouts)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    EXPECT_EQ (instance.getBusCount (true), 0);
+    ASSERT_EQ (instance.getBusCount (false), 9);
+    EXPECT_EQ (instance.getBus (false, 0)->getName(), "1 (Main)");
+    EXPECT_TRUE (instance.getBus (false, 0)->isEnabled());
+    EXPECT_EQ (instance.getChannelCountOfBus (false, 0), 2);
+
+    for (int bus = 1; bus < 9; ++bus)
+    {
+        EXPECT_EQ (instance.getBus (false, bus)->getName(), "Output " + juce::String (bus + 1));
+        EXPECT_FALSE (instance.getBus (false, bus)->isEnabled()) << bus;
+    }
+
+    auto layout = instance.getBusesLayout();
+    layout.getChannelSet (false, 1) = juce::AudioChannelSet::stereo();
+    layout.getChannelSet (false, 4) = juce::AudioChannelSet::stereo();
+    EXPECT_TRUE (instance.setBusesLayout (layout));
+    EXPECT_TRUE (instance.getBus (false, 1)->isEnabled());
+    EXPECT_TRUE (instance.getBus (false, 4)->isEnabled());
+    EXPECT_EQ (instance.getTotalNumOutputChannels(), 6);
+
+    auto monoAux = layout;
+    monoAux.getChannelSet (false, 2) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (monoAux));
+
+    auto monoMain = layout;
+    monoMain.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_TRUE (instance.checkBusesLayoutSupported (monoMain));
+}
+
+TEST (HostedPlugin, ProcessesCleanBlocksAtCommonRatesAndSizes)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        auto plugin = loadPlugin (rate, 1024);
+        ASSERT_NE (plugin.instance, nullptr);
+        auto& instance = *plugin.instance;
+
+        auto layout = instance.getBusesLayout();
+        layout.getChannelSet (false, 8) = juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (instance.setBusesLayout (layout));
+
+        for (const int blockSize : { 32, 256, 1024 })
+        {
+            instance.prepareToPlay (rate, blockSize);
+            juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), blockSize);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < 20; ++block)
+            {
+                buffer.clear();
+                midi.clear();
+                instance.processBlock (buffer, midi);
+                ASSERT_TRUE (isCleanAndSilent (buffer)) << rate << " Hz, block " << blockSize;
+                EXPECT_TRUE (midi.isEmpty());
+            }
+
+            instance.releaseResources();
+        }
+    }
+}
