@@ -2,8 +2,6 @@
 
 #include "plugin/ParameterLayout.h"
 
-#include <cmath>
-
 // The effects engine is built before the parameter state and only keeps the
 // reference; GCC takes binding it for a use.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wuninitialized")
@@ -18,6 +16,21 @@ BrindleAudioProcessor::BrindleAudioProcessor()
         laneBusParams[lane] = parameters.getRawParameterValue (laneParamId (laneTable[lane].id, "audioout"));
 
     arrangerOnParam = parameters.getRawParameterValue ("drumarrangeron");
+    lookUpRenderParameters();
+
+    // Both channels of a band share one coefficient set, rewritten in place by the render.
+    const auto shareUnityCoefficients = [] (std::array<EqFilter, 2>& pair)
+    {
+        pair[0].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        pair[1].coefficients = pair[0].coefficients;
+    };
+
+    for (auto& lane : laneEqFilters)
+        for (auto& band : lane)
+            shareUnityCoefficients (band);
+
+    for (auto& band : masterEqFilters)
+        shareUnityCoefficients (band);
 
     drumProcessor.loadDefaultKit();
 
@@ -73,88 +86,12 @@ void BrindleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
 
     lastBusMask = 0;
     updateActiveBusMask();
+    fxProcessor.prepare (newSampleRate, maximumBlockSize);
+    rampsInitialised = false;
 }
 
 void BrindleAudioProcessor::releaseResources()
 {
-}
-
-void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Nothing renders yet: every output stays silent and no MIDI goes out.
-    buffer.clear();
-    updateActiveBusMask();
-    midi.clear();
-
-    if (rewindRequested.exchange (false))
-        transportPosition = 0.0;
-
-    const auto transport = readTransport();
-    playPositionBeats = transport.positionBeats;
-
-    const int generation = stateGeneration.load();
-    const bool stateReloaded = generation != lastSeenGeneration;
-    lastSeenGeneration = generation;
-
-    const bool isRestoring = restoring.load();
-    chooseScene (transport, isRestoring);
-    drumProcessor.advanceSequencer (transport.playing, transport.positionBeats, isRestoring, stateReloaded);
-
-    if (isStandalone())
-        advanceStandaloneTransport (transport, buffer.getNumSamples());
-}
-
-// Where a host gives no position the internal one stands in, and the
-// transport counts as stopped.
-BrindleAudioProcessor::BlockTransport BrindleAudioProcessor::readTransport()
-{
-    BlockTransport transport { transportPosition, tempoBpm.load(), false };
-
-    if (isStandalone())
-    {
-        transport.playing = transportPlaying.load();
-        return transport;
-    }
-
-    if (auto* hostPlayHead = getPlayHead())
-    {
-        if (const auto position = hostPlayHead->getPosition())
-        {
-            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
-                transport.positionBeats = *ppq;
-
-            if (const auto bpm = position->getBpm())
-                transport.tempoBpm = *bpm;
-
-            transport.playing = position->getIsPlaying();
-        }
-    }
-
-    return transport;
-}
-
-void BrindleAudioProcessor::chooseScene (const BlockTransport& transport, bool isRestoring)
-{
-    const bool arrangerOn = arrangerOnParam->load() >= 0.5f;
-
-    if (! isRestoring)
-    {
-        // A transport start or the arranger being switched on hands the scene
-        // back from the host's "drumscene" to the edited scene or the chain.
-        const bool handBackScene = (transport.playing && ! lastPlaying) || (arrangerOn && ! lastArrangerOn);
-        drumProcessor.chooseScene (transport.playing, transport.positionBeats, arrangerOn, handBackScene);
-    }
-
-    lastPlaying = transport.playing;
-    lastArrangerOn = arrangerOn;
-}
-
-void BrindleAudioProcessor::advanceStandaloneTransport (const BlockTransport& transport, int numSamples)
-{
-    if (transport.playing)
-        transportPosition += transport.tempoBpm / (60.0 * sampleRate) * numSamples;
 }
 
 double BrindleAudioProcessor::getTailLengthSeconds() const

@@ -3,6 +3,7 @@
 #include "engine/DrumProcessor.h"
 #include "engine/FxProcessor.h"
 #include "engine/LaneInfo.h"
+#include "plugin/PendingNoteOff.h"
 #include "plugin/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,9 +70,21 @@ public:
     std::atomic<double> tempoBpm { 120.0 };
     std::atomic<double> playPositionBeats { 0.0 }; // song position the last block used
     std::atomic<int> activeBusMask { 1 };
+
+    // Running maxima since the Mixer page last read them (it exchanges them with 0).
+    std::array<std::atomic<float>, numLanes> laneMeters {};
+    std::atomic<float> masterMeter { 0.0f };
+
     std::atomic<bool> restoring { false };
     std::atomic<int> stateGeneration { 0 };
     bool hostStateLoaded = false;
+
+    void routeLanesToBuses (juce::AudioBuffer<float>& buffer);
+    void renderLaneAuditions (int numSamples, bool soundOn);
+    void renderSamplePreview (juce::AudioBuffer<float>& out);
+
+    using EqFilter = juce::dsp::IIR::Filter<float>;
+    static void setFilterPairCoefficients (const std::array<float, 6>& coefficients, EqFilter& left, EqFilter& right);
 
 private:
     struct BlockTransport
@@ -81,9 +94,40 @@ private:
         bool playing;
     };
 
+    // Raw values of the parameters the render reads, looked up once.
+    struct LaneParameters
+    {
+        const std::atomic<float>* volume = nullptr;
+        const std::atomic<float>* pan = nullptr;
+        const std::atomic<float>* mute = nullptr;
+        const std::atomic<float>* solo = nullptr;
+        std::array<const std::atomic<float>*, 3> eq {};
+        const std::atomic<float>* midiChannel = nullptr;
+        const std::atomic<float>* midiNote = nullptr;
+    };
+
+    struct StripGains
+    {
+        float volume = 0.0f;
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+
+    void lookUpRenderParameters();
+    void triggerFromMidiInput (const juce::MidiBuffer& midi);
     BlockTransport readTransport();
     void chooseScene (const BlockTransport& transport, bool isRestoring);
     void advanceStandaloneTransport (const BlockTransport& transport, int numSamples);
+    std::array<bool, numLanes> audibleLanes() const;
+    void writeMidiOutput (juce::MidiBuffer& midi, int numSamples, bool playing, const std::array<bool, numLanes>& audible);
+    bool isIdle (bool playing) const;
+    void prepareWorkBuffers (int numSamples);
+    void renderLane (int lane, int numSamples, float target);
+    void updateEqCoefficients (std::array<std::array<EqFilter, 2>, 3>& bands, const std::array<const std::atomic<float>*, 3>& gains);
+    void processEq (std::array<std::array<EqFilter, 2>, 3>& bands, juce::AudioBuffer<float>& audio, int numChannels, int numSamples);
+    StripGains stripGains (int lane) const;
+    static float peakRms (const juce::AudioBuffer<float>& audio, int numChannels, int numSamples);
+    static void raiseMeter (std::atomic<float>& meter, float level);
 
     // A stop asks the render to rewind rather than writing the position
     // itself, so the audio thread is its only writer while blocks run.
@@ -96,6 +140,18 @@ private:
     std::array<juce::AudioBuffer<float>, numLanes> laneBuffers;
     std::array<std::atomic<float>*, numLanes> laneBusParams {};
     const std::atomic<float>* arrangerOnParam = nullptr;
+    const std::atomic<float>* midiInParam = nullptr;
+    const std::atomic<float>* midiOutParam = nullptr;
+    const std::atomic<float>* soundOutParam = nullptr;
+    const std::atomic<float>* masterVolumeParam = nullptr;
+    std::array<const std::atomic<float>*, 3> masterEqParams {};
+    std::array<LaneParameters, numLanes> laneParams;
+
+    std::array<std::array<float, numOutputBuses>, numLanes> laneBusGains {};
+    std::array<float, numLanes> laneRampGains {};
+    std::array<float, numLanes> auditionRampGains {};
+    bool rampsInitialised = false;
+    std::array<PendingNoteOff, numLanes> pendingNoteOffs {};
     int lastBusMask = 0;
     bool lastPlaying = false;
     bool lastArrangerOn = true; // an arranger already on in the first block was not just switched on
