@@ -561,7 +561,7 @@ void BrindleAudioProcessor::routeLanesToBuses (juce::AudioBuffer<float>& buffer)
 
             const float to = bus == target ? 1.0f : 0.0f;
             const float from = gains[(size_t) bus];
-            if (from == 0.0f && to == 0.0f)
+            if (from <= 0.0f && to <= 0.0f)
                 continue;
 
             const auto* outputBus = getBus (false, bus);
