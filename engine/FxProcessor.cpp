@@ -311,6 +311,15 @@ void FxProcessor::processEffects (juce::AudioBuffer<float>& mainBus, int numChan
 
     jassert (delaySendBus.getNumSamples() >= numSamples); // grown by prepareBlock
 
+    // Nothing sent and nothing ringing: the delay and the reverb are cleared
+    // (a tail that runs out clears them) and would only turn silence into
+    // silence. The returns still run, so their ramps keep moving.
+    if (! sendsActive && tailSamples <= 0)
+    {
+        mixReturns (mainBus, numChannels, numSamples, audioOut, duckKey);
+        return;
+    }
+
     DelayEffect::Settings delaySettings;
     delaySettings.mode = (int) read (values.delayMode);
     delaySettings.divisionIndex = (int) read (values.delayTime);

@@ -120,6 +120,7 @@ private:
     void advanceStandaloneTransport (const BlockTransport& transport, int numSamples);
     std::array<bool, numLanes> audibleLanes() const;
     void writeMidiOutput (juce::MidiBuffer& midi, int numSamples, bool playing, const std::array<bool, numLanes>& audible);
+    void settleRamps (const std::array<bool, numLanes>& audible, bool soundOn);
     bool isIdle (bool playing) const;
     void prepareWorkBuffers (int numSamples);
     void renderLane (int lane, int numSamples, float target);

@@ -54,6 +54,29 @@ double slotStartPosition (const SampleSlot& slot)
     return juce::jmax (0.0, static_cast<double> (slot.start.load()) * 0.001 * slot.sampleRate.load());
 }
 
+// Adds in × g into out while g moves one step toward `to` after each sample;
+// returns the gain reached. Without audio (in is null) only the gain moves.
+float addWithGainRamp (float* out, const float* in, int numSamples, float from, float to, float step)
+{
+    if (juce::exactlyEqual (from, to))
+    {
+        if (in != nullptr)
+            juce::FloatVectorOperations::addWithMultiply (out, in, from, numSamples);
+
+        return from;
+    }
+
+    auto g = from;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (in != nullptr)
+            out[i] += g * in[i];
+
+        g = to > g ? juce::jmin (g + step, to) : juce::jmax (g - step, to);
+    }
+    return g;
+}
+
 // The buffer becomes exactly numSamples long; it grows only for a longer block than any before.
 void setLength (juce::AudioBuffer<float>& buffer, int numSamples)
 {
@@ -126,6 +149,11 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         lastBusMask = 0;
 
+        // With nothing sounding a rendered block would set every ramp to its
+        // target; do the same here, so that a lane muted while idle does not
+        // leak the first 5 ms of its next hit.
+        settleRamps (audible, soundOutParam->load() >= 0.5f);
+
         const juce::ScopedTryLock lock (drumProcessor.sampleLock);
         if (lock.isLocked())
             renderSamplePreview (mainBus);
@@ -144,14 +172,7 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     if (! rampsInitialised)
-    {
-        for (int lane = 0; lane < numLanes; ++lane)
-        {
-            laneRampGains[(size_t) lane] = soundOn && audible[(size_t) lane] ? 1.0f : 0.0f;
-            auditionRampGains[(size_t) lane] = soundOn ? 1.0f : 0.0f;
-        }
-        rampsInitialised = true;
-    }
+        settleRamps (audible, soundOn);
 
     for (int lane = 0; lane < numLanes; ++lane)
         renderLane (lane, numSamples, soundOn && audible[(size_t) lane] ? 1.0f : 0.0f);
@@ -160,7 +181,13 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     routeLanesToBuses (buffer);
 
     const int mainChannels = mainBus.getNumChannels();
-    fxProcessor.addMasterSends (mainBus, mainChannels, numSamples);
+
+    // The master sends carry signal only while a lane does. Sending the silent
+    // bus would count as signal and keep the effects' tail, and so the render,
+    // running for ever after the transport stops.
+    if (! laneSumBuffer.hasBeenCleared())
+        fxProcessor.addMasterSends (mainBus, mainChannels, numSamples);
+
     fxProcessor.processEffects (mainBus, mainChannels, numSamples, transport.tempoBpm, soundOn, laneSumBuffer);
 
     updateEqCoefficients (masterEqFilters, masterEqParams);
@@ -319,6 +346,17 @@ void BrindleAudioProcessor::writeMidiOutput (juce::MidiBuffer& midi, int numSamp
         record = { juce::jmin (channel, 16), note, noteOffDelay, true };
         midi.addEvent (juce::MidiMessage::noteOn (record.channel, note, midiVelocity), 0);
     }
+}
+
+void BrindleAudioProcessor::settleRamps (const std::array<bool, numLanes>& audible, bool soundOn)
+{
+    for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+    {
+        laneRampGains[lane] = soundOn && audible[lane] ? 1.0f : 0.0f;
+        auditionRampGains[lane] = soundOn ? 1.0f : 0.0f;
+    }
+
+    rampsInitialised = true;
 }
 
 bool BrindleAudioProcessor::isIdle (bool playing) const
@@ -569,19 +607,11 @@ void BrindleAudioProcessor::routeLanesToBuses (juce::AudioBuffer<float>& buffer)
             const int firstChannel = getChannelIndexInProcessBlockBuffer (false, bus, 0);
             float reached = from;
 
+            // A silent lane adds nothing; its gain still moves.
             for (int channel = 0; channel < busChannels && firstChannel + channel < buffer.getNumChannels(); ++channel)
-            {
-                auto* out = buffer.getWritePointer (firstChannel + channel);
-                const auto* in = laneBuffer.getReadPointer (channel);
-                auto g = from;
-
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    out[i] += g * in[i];
-                    g = to > g ? juce::jmin (g + step, to) : juce::jmax (g - step, to);
-                }
-                reached = g;
-            }
+                reached = addWithGainRamp (buffer.getWritePointer (firstChannel + channel),
+                                           silent ? nullptr : laneBuffer.getReadPointer (channel),
+                                           numSamples, from, to, step);
 
             gains[(size_t) bus] = reached;
         }
@@ -631,7 +661,9 @@ void BrindleAudioProcessor::renderSamplePreview (juce::AudioBuffer<float>& out)
             const auto fades = voiceFadeTimes (slot, count, preview.startPosition, increment * sampleRate, preview.tailArmed);
             const auto level = decibelsToGain (slot.volume.load());
             const auto secondsPerSample = 1.0 / sampleRate;
-            const int length = juce::jmin (static_cast<int> (std::ceil ((count - preview.position) / increment)), numSamples);
+            // Limited in floating point first: a very slow read would overflow the int.
+            const int length = static_cast<int> (juce::jmin (std::ceil ((count - preview.position) / increment),
+                                                             static_cast<double> (numSamples)));
             bool ended = false;
 
             for (int channel = 0; channel < out.getNumChannels(); ++channel)

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace engine_test
 {
@@ -73,6 +76,110 @@ struct BlockRunner
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
+
+// Drives a processor as a host does: block after block, the play head moving
+// with the samples while it plays, every output channel and every MIDI event
+// kept with its absolute sample position.
+struct HostSession
+{
+    HostSession (BrindleAudioProcessor& p, double rate, int maxBlockSize = 4096)
+        : processor (p), sampleRate (rate), buffer (p.getTotalNumOutputChannels(), maxBlockSize)
+    {
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (rate, maxBlockSize);
+        output.resize ((size_t) buffer.getNumChannels());
+        midi.ensureSize (4096);
+    }
+
+    ~HostSession() { processor.setPlayHead (nullptr); }
+
+    void play (double bpm)
+    {
+        playHead.bpm = bpm;
+        playHead.playing = true;
+    }
+
+    void stop() { playHead.playing = false; }
+
+    // Renders count blocks; note-ons queued with addNoteOn arrive in the first.
+    void render (int blockSize, int count = 1)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
+            playHead.ppq = (double) songSamples * playHead.bpm / (60.0 * sampleRate);
+
+            midi.clear();
+            for (const auto& message : midiIn)
+                midi.addEvent (message, 0);
+            midiIn.clear();
+
+            processor.processBlock (buffer, midi);
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                output[(size_t) channel].insert (output[(size_t) channel].end(), buffer.getReadPointer (channel),
+                                                 buffer.getReadPointer (channel) + blockSize);
+
+            for (const auto metadata : midi)
+                midiOut.push_back ({ position + metadata.samplePosition, metadata.getMessage() });
+
+            position += blockSize;
+            if (playHead.playing)
+                songSamples += blockSize;
+        }
+    }
+
+    void renderSamples (int total, int blockSize)
+    {
+        for (int done = 0; done < total; done += blockSize)
+            render (std::min (blockSize, total - done));
+    }
+
+    void addNoteOn (int channel, int note, float velocity) { midiIn.push_back (juce::MidiMessage::noteOn (channel, note, velocity)); }
+
+    struct MidiEvent
+    {
+        juce::int64 position;
+        juce::MidiMessage message;
+    };
+
+    BrindleAudioProcessor& processor;
+    double sampleRate;
+    TestPlayHead playHead;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::vector<juce::MidiMessage> midiIn;
+    std::vector<std::vector<float>> output; // per output channel, everything rendered so far
+    std::vector<MidiEvent> midiOut;
+    juce::int64 position = 0;    // samples rendered
+    juce::int64 songSamples = 0; // samples rendered while playing: the play head's position
+};
+
+// The largest difference between a rendered channel and what was expected
+// from a start position on; a shorter expectation counts the rest as silence.
+inline float largestDifference (const std::vector<float>& rendered, const std::vector<float>& expected, size_t from = 0)
+{
+    float largest = 0.0f;
+    for (size_t i = from; i < rendered.size(); ++i)
+        largest = std::max (largest, std::abs (rendered[i] - (i - from < expected.size() ? expected[i - from] : 0.0f)));
+    return largest;
+}
+
+// One channel of a slot's audio as a vector.
+inline std::vector<float> slotChannel (const BrindleAudioProcessor& processor, int lane, int slot, int channel)
+{
+    const auto& audio = processor.drumProcessor.slots[(size_t) lane][(size_t) slot].buffer;
+    const auto* data = audio.getReadPointer (std::min (channel, audio.getNumChannels() - 1));
+    return { data, data + audio.getNumSamples() };
+}
+
+inline void clearPattern (DrumProcessor& drum)
+{
+    for (auto& scene : drum.pattern)
+        for (auto& lane : scene)
+            for (auto& cell : lane)
+                cell = 0;
+}
 
 // Writes a WAV file of a ramp signal; false when JUCE refuses the format.
 inline bool writeWav (const juce::File& file, int channels, juce::int64 frames, int bits, double rate = 44100.0)
