@@ -1,5 +1,7 @@
 #include "engine/DelayEffect.h"
 
+#include "engine/FastMath.h"
+
 #include <cmath>
 
 DelayEffect::DelayEffect()
@@ -83,21 +85,27 @@ float DelayEffect::process (juce::AudioBuffer<float>& bus, int numSamples, const
 // other side's filtered output, so the echoes alternate left, right, left.
 void DelayEffect::processPingPong (float* left, float* right, int numSamples, float feedback, float toneCoef)
 {
+    auto filterLeft = delayFilterLeft;
+    auto filterRight = delayFilterRight;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        delayLine.pushSample (0, (left[i] + right[i]) * 0.5f + feedback * delayFilterRight);
-        delayLine.pushSample (1, feedback * delayFilterLeft);
+        delayLine.pushSample (0, (left[i] + right[i]) * 0.5f + feedback * filterRight);
+        delayLine.pushSample (1, feedback * filterLeft);
 
         delayLine.setDelay (delayTimeSmoother.getNextValue());
         const auto outLeft = delayLine.popSample (0);
         const auto outRight = delayLine.popSample (1);
 
-        delayFilterLeft += (outLeft - delayFilterLeft) * toneCoef;
-        delayFilterRight += (outRight - delayFilterRight) * toneCoef;
+        filterLeft += (outLeft - filterLeft) * toneCoef;
+        filterRight += (outRight - filterRight) * toneCoef;
 
         left[i] = outLeft;
         right[i] = outRight;
     }
+
+    delayFilterLeft = filterLeft;
+    delayFilterRight = filterRight;
 }
 
 template <bool isTape>
@@ -110,10 +118,27 @@ void DelayEffect::processStraight (float* left, float* right, int numSamples, fl
     const auto feedbackOf = [feedback] (float state)
     {
         if constexpr (isTape)
-            return std::tanh (1.3f * feedback * state) / 1.3f;
+            return fastTanh (1.3f * feedback * state) / 1.3f;
         else
             return feedback * state;
     };
+
+    // The wobble's sine turns by the same angle every sample: it is rotated
+    // from an exact start each block (in double, so it stays exact to ~1e-13).
+    double sine = 0.0, cosine = 1.0, stepSine = 0.0, stepCosine = 1.0;
+
+    if constexpr (isTape)
+    {
+        const auto angle = juce::MathConstants<double>::twoPi * tapePhase;
+        const auto angleStep = juce::MathConstants<double>::twoPi * phaseStep;
+        sine = std::sin (angle);
+        cosine = std::cos (angle);
+        stepSine = std::sin (angleStep);
+        stepCosine = std::cos (angleStep);
+    }
+
+    auto filterLeft = delayFilterLeft;
+    auto filterRight = delayFilterRight;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -126,20 +151,26 @@ void DelayEffect::processStraight (float* left, float* right, int numSamples, fl
             if (tapePhase >= 1.0)
                 tapePhase -= 1.0;
 
-            const auto wobble = (float) std::sin (juce::MathConstants<double>::twoPi * tapePhase);
-            delay = juce::jlimit (1.0f, maxDelay, delay + delay * wobble * 0.002f);
+            const auto turnedSine = sine * stepCosine + cosine * stepSine;
+            cosine = cosine * stepCosine - sine * stepSine;
+            sine = turnedSine;
+
+            delay = juce::jlimit (1.0f, maxDelay, delay + delay * (float) sine * 0.002f);
         }
 
         delayLine.setDelay (delay);
 
-        delayLine.pushSample (0, left[i] + feedbackOf (delayFilterLeft));
+        delayLine.pushSample (0, left[i] + feedbackOf (filterLeft));
         const auto outLeft = delayLine.popSample (0);
-        delayFilterLeft += (outLeft - delayFilterLeft) * toneCoef;
+        filterLeft += (outLeft - filterLeft) * toneCoef;
         left[i] = outLeft;
 
-        delayLine.pushSample (1, right[i] + feedbackOf (delayFilterRight));
+        delayLine.pushSample (1, right[i] + feedbackOf (filterRight));
         const auto outRight = delayLine.popSample (1);
-        delayFilterRight += (outRight - delayFilterRight) * toneCoef;
+        filterRight += (outRight - filterRight) * toneCoef;
         right[i] = outRight;
     }
+
+    delayFilterLeft = filterLeft;
+    delayFilterRight = filterRight;
 }

@@ -1,5 +1,7 @@
 #include "engine/DriveStage.h"
 
+#include "engine/FastMath.h"
+
 #include <cmath>
 
 namespace
@@ -28,10 +30,15 @@ struct FoldCurve
     }
 };
 
-float fuzzCurve (float u, float drive) noexcept
+// On the bit patterns, like fastPower, so that a loop over it vectorises.
+forcedinline float fuzzCurve (float u, float drive) noexcept
 {
-    const auto y = 1.0f - std::pow (1.0f - juce::jmin (std::abs (u), 1.0f), drive + 1.0f);
-    return u < 0.0f ? -y : y;
+    const auto bits = bitsOf (u);
+    const auto magnitude = floatOf (integerMin (bits & 0x7fffffff, 0x3f800000)); // up to 1
+
+    // y is 0 at u = 0, so the sign of zero does not matter.
+    const auto y = 1.0f - fastPower (1.0f - magnitude, drive + 1.0f);
+    return floatOf (bitsOf (y) | (bits & (std::int32_t) 0x80000000));
 }
 
 struct FuzzCurve
@@ -147,27 +154,58 @@ void DriveStage::shapeFuzz (juce::dsp::AudioBlock<float>& block, DriveSlot& slot
     auto* right = block.getChannelPointer (1);
     const auto envelopeDepth = 0.85f * fuzzAmount;
     const auto offsetDepth = 0.3f * fuzzAmount;
+    const auto attackKeep = 1.0f - envAttack;
+    const auto releaseKeep = 1.0f - envRelease;
 
-    for (size_t i = 0; i < n; ++i)
+    // Locals, so the recursions stay in registers rather than in the slot.
+    auto envelope = slot.envelope;
+    auto peakLeft = slot.peakLeft;
+    auto peakRight = slot.peakRight;
+
+    // The followers run sample by sample; the curve then runs over a chunk at
+    // a time, where it vectorises.
+    constexpr size_t chunk = 64;
+    float drives[chunk];
+
+    for (size_t start = 0; start < n; start += chunk)
     {
-        const auto xl = left[i];
-        const auto xr = right[i];
-        const auto al = std::abs (xl);
-        const auto ar = std::abs (xr);
-        const auto e = juce::jmax (al, ar);
+        const auto length = std::min (chunk, n - start);
+        auto* l = left + start;
+        auto* r = right + start;
 
-        slot.envelope += (e - slot.envelope) * (e > slot.envelope ? envAttack : envRelease);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto al = std::abs (l[i]);
+            const auto ar = std::abs (r[i]);
+            const auto e = juce::jmax (al, ar);
 
-        // Above a level of about 1.2 the lowered drive would turn negative and
-        // the curve's power would blow up at full scale: it stops at linear.
-        const auto k = juce::jmax (0.0f, drive * (1.0f - slot.envelope * envelopeDepth));
+            // Both candidates in parallel, each a multiply and an add away
+            // from the previous envelope: this recursion bounds the loop.
+            const auto rising = envelope * attackKeep + e * envAttack;
+            const auto falling = envelope * releaseKeep + e * envRelease;
+            envelope = e > envelope ? rising : falling;
 
-        slot.peakLeft = juce::jmax (slot.peakLeft * envDecay, al);
-        slot.peakRight = juce::jmax (slot.peakRight * envDecay, ar);
+            // Above a level of about 1.2 the lowered drive would turn negative
+            // and the curve's power would blow up at full scale: it stops at linear.
+            drives[i] = juce::jmax (0.0f, drive * (1.0f - envelope * envelopeDepth));
 
-        left[i] = fuzzCurve (xl + slot.peakLeft * offsetDepth, k);
-        right[i] = fuzzCurve (xr + slot.peakRight * offsetDepth, k);
+            peakLeft = juce::jmax (peakLeft * envDecay, al);
+            peakRight = juce::jmax (peakRight * envDecay, ar);
+
+            l[i] += peakLeft * offsetDepth;
+            r[i] += peakRight * offsetDepth;
+        }
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            l[i] = fuzzCurve (l[i], drives[i]);
+            r[i] = fuzzCurve (r[i], drives[i]);
+        }
     }
+
+    slot.envelope = envelope;
+    slot.peakLeft = peakLeft;
+    slot.peakRight = peakRight;
 }
 
 void DriveStage::process (juce::AudioBuffer<float>& buffer, float amount, int slotIndex, int numSamples, bool stereo)
@@ -234,19 +272,27 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, float amount, int sl
 
     if (fuzzActive)
     {
-        const auto lowCut = [this, numSamples, fuzzAmount] (float* x, float& in, float& out)
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto p = (x[i] + out - in) * lowCutCoef;
-                in = x[i];
-                out = p;
-                x[i] += (p - x[i]) * fuzzAmount;
-            }
-        };
+        // Both sides in one loop, and the state's own chain kept to an add and
+        // a multiply: these recursions bound the loop's speed.
+        auto inLeft = slot.preInLeft, inRight = slot.preInRight;
+        auto outLeft = slot.preOutLeft, outRight = slot.preOutRight;
 
-        lowCut (scratchLeft, slot.preInLeft, slot.preOutLeft);
-        lowCut (scratchRight, slot.preInRight, slot.preOutRight);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto xl = scratchLeft[i];
+            const auto xr = scratchRight[i];
+            outLeft = ((xl - inLeft) + outLeft) * lowCutCoef;
+            outRight = ((xr - inRight) + outRight) * lowCutCoef;
+            inLeft = xl;
+            inRight = xr;
+            scratchLeft[i] = xl + (outLeft - xl) * fuzzAmount;
+            scratchRight[i] = xr + (outRight - xr) * fuzzAmount;
+        }
+
+        slot.preInLeft = inLeft;
+        slot.preInRight = inRight;
+        slot.preOutLeft = outLeft;
+        slot.preOutRight = outRight;
     }
 
     auto baseBlock = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, (size_t) numSamples);
@@ -269,6 +315,14 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, float amount, int sl
     // The dry path is not delayed to match the oversampler's latency.
     slot.oversampler->processSamplesDown (baseBlock);
 
+    // Locals, so the recursions stay in registers; each state's own chain is
+    // kept to an add and a multiply.
+    const auto toneKeep = 1.0f - toneCoef;
+    auto dcInLeft = slot.dcInLeft, dcInRight = slot.dcInRight;
+    auto dcOutLeft = slot.dcOutLeft, dcOutRight = slot.dcOutRight;
+    auto crushPhase = slot.crushPhase;
+    auto heldLeft = slot.heldLeft, heldRight = slot.heldRight;
+    auto toneLeft = slot.toneLeft, toneRight = slot.toneRight;
     double energySum = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
@@ -278,38 +332,38 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, float amount, int sl
 
         if (dcActive)
         {
-            const auto yl = (sl + slot.dcOutLeft - slot.dcInLeft) * dcCoef;
-            slot.dcInLeft = sl;
-            slot.dcOutLeft = yl;
+            const auto yl = ((sl - dcInLeft) + dcOutLeft) * dcCoef;
+            dcInLeft = sl;
+            dcOutLeft = yl;
             sl = yl;
 
-            const auto yr = (sr + slot.dcOutRight - slot.dcInRight) * dcCoef;
-            slot.dcInRight = sr;
-            slot.dcOutRight = yr;
+            const auto yr = ((sr - dcInRight) + dcOutRight) * dcCoef;
+            dcInRight = sr;
+            dcOutRight = yr;
             sr = yr;
         }
 
         if (crushActive)
         {
-            slot.crushPhase += crushRate;
+            crushPhase += crushRate;
 
-            if (slot.crushPhase >= 1.0f)
+            if (crushPhase >= 1.0f)
             {
-                slot.crushPhase -= 1.0f;
-                slot.heldLeft = std::round (crushSteps * sl) / crushSteps;
-                slot.heldRight = std::round (crushSteps * sr) / crushSteps;
+                crushPhase -= 1.0f;
+                heldLeft = std::round (crushSteps * sl) / crushSteps;
+                heldRight = std::round (crushSteps * sr) / crushSteps;
             }
 
-            sl = slot.heldLeft;
-            sr = slot.heldRight;
+            sl = heldLeft;
+            sr = heldRight;
         }
 
         if (toneActive)
         {
-            slot.toneLeft += (sl - slot.toneLeft) * toneCoef;
-            sl = slot.toneLeft;
-            slot.toneRight += (sr - slot.toneRight) * toneCoef;
-            sr = slot.toneRight;
+            toneLeft = toneLeft * toneKeep + sl * toneCoef;
+            sl = toneLeft;
+            toneRight = toneRight * toneKeep + sr * toneCoef;
+            sr = toneRight;
         }
 
         // Read both dry values first: in mono both sides are the same channel.
@@ -322,6 +376,16 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, float amount, int sl
 
         energySum += (double) (sl * sl + sr * sr);
     }
+
+    slot.dcInLeft = dcInLeft;
+    slot.dcInRight = dcInRight;
+    slot.dcOutLeft = dcOutLeft;
+    slot.dcOutRight = dcOutRight;
+    slot.crushPhase = crushPhase;
+    slot.heldLeft = heldLeft;
+    slot.heldRight = heldRight;
+    slot.toneLeft = toneLeft;
+    slot.toneRight = toneRight;
 
     energy += energySum * (double) (amount * amount) * (double) (wet * wet);
 }

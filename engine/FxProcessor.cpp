@@ -375,6 +375,7 @@ void FxProcessor::mixReturns (juce::AudioBuffer<float>& mainBus, int numChannels
     auto* outRight = outputs >= 2 ? mainBus.getWritePointer (1) : nullptr;
 
     double delaySumLeft = 0.0, delaySumRight = 0.0, verbSumLeft = 0.0, verbSumRight = 0.0;
+    auto follower = duckEnvelope;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -388,9 +389,9 @@ void FxProcessor::mixReturns (juce::AudioBuffer<float>& mainBus, int numChannels
                 for (int channel = 0; channel < keyChannels; ++channel)
                     key = juce::jmax (key, std::abs (duckKey.getReadPointer (channel)[i]));
 
-            const auto w = key > duckEnvelope ? duckAttack : duckRelease;
-            duckEnvelope = (1.0f - w) * key + w * duckEnvelope;
-            verbGain = 1.0f - duckAmount * juce::jlimit (0.0f, 1.0f, 4.0f * duckEnvelope);
+            const auto w = key > follower ? duckAttack : duckRelease;
+            follower = (1.0f - w) * key + w * follower;
+            verbGain = 1.0f - duckAmount * juce::jlimit (0.0f, 1.0f, 4.0f * follower);
         }
         else if (gated)
         {
@@ -419,6 +420,7 @@ void FxProcessor::mixReturns (juce::AudioBuffer<float>& mainBus, int numChannels
         verbSumRight += (double) (rr * rr);
     }
 
+    duckEnvelope = follower;
     raiseMeter (delayMeter, (float) std::sqrt (juce::jmax (delaySumLeft, delaySumRight) / numSamples));
     raiseMeter (reverbMeter, (float) std::sqrt (juce::jmax (verbSumLeft, verbSumRight) / numSamples));
 }

@@ -73,8 +73,11 @@ public:
     // Set by the state reader: fade the returns out and clear the effects.
     std::atomic<bool> resetRequested { false };
 
-    // Samples for which the effects still ring; the render may skip a stopped,
-    // silent block only while this is 0 or less. Audio thread only.
+    // Samples for which the effects still ring: one second plus the delay time
+    // after the last block with signal on a send or above 0.0001 in a return.
+    // The render may skip a stopped, silent block only while this is 0 or
+    // less; when it runs out, the delay and the reverb are cleared. Audio
+    // thread only.
     int tailSamples = 0;
 
 private:

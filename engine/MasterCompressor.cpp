@@ -1,5 +1,7 @@
 #include "engine/MasterCompressor.h"
 
+#include "engine/FastMath.h"
+
 #include <cmath>
 
 void MasterCompressor::prepare (double newSampleRate)
@@ -49,39 +51,65 @@ float MasterCompressor::process (juce::AudioBuffer<float>& bus, int numChannels,
 
     const auto stereo = numChannels > 1;
     auto* left = bus.getWritePointer (0);
-    auto* right = stereo ? bus.getWritePointer (1) : nullptr;
+    auto* right = stereo ? bus.getWritePointer (1) : left;
 
-    // dB to gain: 10^(-x / 20) = exp (-x * ln 10 / 20).
-    constexpr auto dbToExponent = 0.11512925464970229f;
+    // The detector level and the gain have no memory and run over a chunk at a
+    // time, where they vectorise; only the envelope runs sample by sample.
+    constexpr int chunk = 64;
+    constexpr auto log2ToDb = 6.0205999133f;       // 20 log10 (2)
+    constexpr auto dbToMinusLog2 = 0.1660964047f;  // 10^(-x / 20) = 2^(-x * log2 (10) / 20)
+    float levels[chunk], reductions[chunk], wetShares[chunk];
     float largestReduction = 0.0f;
+    auto envelope = compEnvelope;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const auto x = left[i];
-        const auto y = stereo ? right[i] : 0.0f;
-        const auto detector = stereo ? (x + y) * 0.5f : x;
-        const auto magnitude = std::abs (detector);
-        const auto level = magnitude <= 0.0f ? -120.0f : juce::jmax (20.0f * std::log10 (magnitude), -120.0f);
+        const auto length = juce::jmin (chunk, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
 
-        float target = 0.0f;
+        // Mid of both sides in stereo; in mono both pointers are channel 0
+        // and (x + x) / 2 is x exactly. 0 comes out far below -120 dB.
+        for (int i = 0; i < length; ++i)
+            levels[i] = log2ToDb * fastLog2 (std::abs ((l[i] + r[i]) * 0.5f));
 
-        if (level >= kneeEnd)
-            target = (level - threshold) * slope;
-        else if (level > kneeStart)
-            target = (level - kneeStart) * (level - kneeStart) * slope / 12.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto level = juce::jmax (levels[i], -120.0f);
+            float target = 0.0f;
 
-        const auto coef = target > compEnvelope ? attackCoef : releaseCoef;
-        compEnvelope = (1.0f - coef) * target + coef * compEnvelope;
-        largestReduction = juce::jmax (largestReduction, compEnvelope);
+            if (level >= kneeEnd)
+                target = (level - threshold) * slope;
+            else if (level > kneeStart)
+                target = (level - kneeStart) * (level - kneeStart) * slope / 12.0f;
 
-        const auto gain = std::exp (-compEnvelope * dbToExponent) * makeUp;
-        const auto wet = compEnableGain.getNextValue() * mix;
+            const auto coef = target > envelope ? attackCoef : releaseCoef;
+            envelope = (1.0f - coef) * target + coef * envelope;
+            largestReduction = juce::jmax (largestReduction, envelope);
+            reductions[i] = envelope;
+            wetShares[i] = compEnableGain.getNextValue() * mix;
+        }
 
-        left[i] = gain * x * wet + x * (1.0f - wet);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto gain = fastExp2 (reductions[i] * dbToMinusLog2) * makeUp;
+            const auto wet = wetShares[i];
+            const auto x = l[i];
+            l[i] = gain * x * wet + x * (1.0f - wet);
+        }
 
         if (stereo)
-            right[i] = gain * y * wet + y * (1.0f - wet);
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const auto gain = fastExp2 (reductions[i] * dbToMinusLog2) * makeUp;
+                const auto wet = wetShares[i];
+                const auto y = r[i];
+                r[i] = gain * y * wet + y * (1.0f - wet);
+            }
+        }
     }
 
+    compEnvelope = envelope;
     return largestReduction * mix * compEnableGain.getCurrentValue();
 }

@@ -166,36 +166,48 @@ void ReverbEffect::processGate (float* left, float* right, int numSamples, int h
     const auto attack = 1.0f - std::exp (-1.0f / (sr * 0.001f));
     const auto release = 1.0f - std::exp (-1.0f / (sr * 0.015f));
 
+    // Locals, so the states stay in registers.
+    auto holdCounter = gateHoldCounter;
+    auto gain = gateGain;
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (juce::jmax (std::abs (left[i]), std::abs (right[i])) > 0.01f)
-            gateHoldCounter = holdSamples;
+            holdCounter = holdSamples;
 
         float target = 0.0f;
 
-        if (gateHoldCounter > 0)
+        if (holdCounter > 0)
         {
-            --gateHoldCounter;
+            --holdCounter;
             target = 1.0f;
         }
 
-        gateGain += (target - gateGain) * (target > gateGain ? attack : release);
-        gateGains[(size_t) i] = gateGain;
-        left[i] *= gateGain;
-        right[i] *= gateGain;
+        gain += (target - gain) * (target > gain ? attack : release);
+        gateGains[(size_t) i] = gain;
+        left[i] *= gain;
+        right[i] *= gain;
     }
+
+    gateHoldCounter = holdCounter;
+    gateGain = gain;
 }
 
 // A one-pole high-pass at 400 Hz, made by subtracting the low-pass.
 void ReverbEffect::processBrightFilter (float* left, float* right, int numSamples)
 {
     const auto k = 1.0f - std::exp (-2513.2742f / (float) sampleRate);
+    auto lowLeft = brightFilterLeft;
+    auto lowRight = brightFilterRight;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        brightFilterLeft += (left[i] - brightFilterLeft) * k;
-        left[i] -= brightFilterLeft;
-        brightFilterRight += (right[i] - brightFilterRight) * k;
-        right[i] -= brightFilterRight;
+        lowLeft += (left[i] - lowLeft) * k;
+        left[i] -= lowLeft;
+        lowRight += (right[i] - lowRight) * k;
+        right[i] -= lowRight;
     }
+
+    brightFilterLeft = lowLeft;
+    brightFilterRight = lowRight;
 }

@@ -1,5 +1,7 @@
 #include "engine/ShimmerShifter.h"
 
+#include "engine/FastMath.h"
+
 #include <cmath>
 
 namespace
@@ -74,29 +76,46 @@ void ShimmerShifter::addShifted (juce::AudioBuffer<float>& bus, int numSamples, 
     // Where this block's sample i will be written.
     int position = writeIndex;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The heads run sample by sample; the bounding curve then runs over a
+    // chunk at a time, where it vectorises.
+    constexpr int chunk = 64;
+    float shiftedLeft[chunk], shiftedRight[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        // One step back per sample: the heads move two samples per output sample.
-        readOffset = readOffset == 0 ? size - 1 : readOffset - 1;
+        const auto length = juce::jmin (chunk, numSamples - start);
 
+        for (int i = 0; i < length; ++i)
         {
-            const auto a = behind (position, readOffset);
-            const auto b = wrap (a + half);
-            const auto v = headGainA[(size_t) readOffset] * storedLeft[a]
-                         + headGainB[(size_t) readOffset] * storedLeft[b];
-            left[i] += level * std::tanh (v * driveOverLevel);
+            // One step back per sample: the heads move two samples per output sample.
+            readOffset = readOffset == 0 ? size - 1 : readOffset - 1;
+
+            {
+                const auto a = behind (position, readOffset);
+                const auto b = wrap (a + half);
+                shiftedLeft[i] = headGainA[(size_t) readOffset] * storedLeft[a]
+                               + headGainB[(size_t) readOffset] * storedLeft[b];
+            }
+
+            {
+                const auto offset = wrap (quarter + readOffset);
+                const auto a = behind (position, offset);
+                const auto b = wrap (half + a);
+                shiftedRight[i] = headGainA[(size_t) offset] * storedRight[a]
+                                + headGainB[(size_t) offset] * storedRight[b];
+            }
+
+            position = wrap (position + 1);
         }
 
-        {
-            const auto offset = wrap (quarter + readOffset);
-            const auto a = behind (position, offset);
-            const auto b = wrap (half + a);
-            const auto v = headGainA[(size_t) offset] * storedRight[a]
-                         + headGainB[(size_t) offset] * storedRight[b];
-            right[i] += level * std::tanh (v * driveOverLevel);
-        }
+        auto* l = left + start;
+        auto* r = right + start;
 
-        position = wrap (position + 1);
+        for (int i = 0; i < length; ++i)
+        {
+            l[i] += level * fastTanh (shiftedLeft[i] * driveOverLevel);
+            r[i] += level * fastTanh (shiftedRight[i] * driveOverLevel);
+        }
     }
 }
 
@@ -126,9 +145,12 @@ void ShimmerShifter::feed (const juce::AudioBuffer<float>& bus, int numSamples, 
     // average's zero takes that frequency out of every pass.
     const auto averagedGain = gain / 3.0f;
 
-    const auto writeSide = [&] (const float* input, float* buffer, float& dcIn, float& dcOut, float& lowpass,
-                                std::array<float, 2>& history)
+    const auto writeSide = [&] (const float* input, float* buffer, float& dcInState, float& dcOutState,
+                                float& lowpassState, std::array<float, 2>& historyState)
     {
+        // Locals, so the states stay in registers.
+        auto dcIn = dcInState, dcOut = dcOutState, lowpass = lowpassState;
+        auto history = historyState;
         int j = writeIndex;
 
         for (int i = 0; i < numSamples; ++i)
@@ -145,6 +167,11 @@ void ShimmerShifter::feed (const juce::AudioBuffer<float>& bus, int numSamples, 
             if (++j == size)
                 j = 0;
         }
+
+        dcInState = dcIn;
+        dcOutState = dcOut;
+        lowpassState = lowpass;
+        historyState = history;
     };
 
     writeSide (bus.getReadPointer (0), bufferLeft.data(), dcInLeft, dcOutLeft, lowpassLeft, historyLeft);

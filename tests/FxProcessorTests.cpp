@@ -93,6 +93,25 @@ TEST (FxProcessor, TailCountsOneSecondPlusTheDelayFromTheLastSoundingBlock)
     EXPECT_EQ (fx.tailSamples, 0);
 }
 
+// Below the ringing threshold a repeat no longer keeps the tail alive; once
+// the tail has run out the effects are cleared rather than left to circulate
+// (or to freeze and resume with the next rendered block).
+TEST (FxProcessor, EffectsAreClearedWhenTheirTailRunsOut)
+{
+    SendRig rig;
+    rig.set ("drumkickverbsend", 0.0f);
+    rig.set ("drumdelaytime", 0);   // 1/16: 6000 samples
+    rig.set ("drumdelayfb", 1.0f);
+
+    const auto out = rig.renderSends (impulse (96000, 0.00005f));
+
+    // One second plus the delay after the sending block (samples 0 to 511)
+    // takes 106 more blocks: the block from 54272 is the tail's last.
+    EXPECT_GT (peak (out, 48000, 54784), 0.0f);
+    EXPECT_EQ (peak (out, 54784), 0.0f);
+    EXPECT_EQ (rig.fx.tailSamples, 0);
+}
+
 TEST (FxProcessor, SectionMutesAndSoundOutFadeTheirReturnsIn10Ms)
 {
     const auto input = noise (48000, 0.5f);
