@@ -813,3 +813,21 @@ void DrumProcessor::stopAllVoices (bool withRelease)
     entryStartValid = false;
     arrangerOrigin.exchange (0.0);
 }
+
+//==============================================================================
+void DrumProcessor::requestAudition (int lane, int slot)
+{
+    if (! isLane (lane) || ! isSlot (slot))
+        return;
+
+    auto& audition = auditions[(size_t) lane];
+    audition.requestedSlot.exchange (slot);
+    audition.requested.exchange (true);
+}
+
+void DrumProcessor::requestPreview (int lane, int slot)
+{
+    preview.requestLane.exchange (lane);
+    preview.requestSlot.exchange (slot);
+    preview.requested.exchange (true);
+}

@@ -9,12 +9,20 @@ const float* rightSource (const juce::AudioBuffer<float>& audio)
     // A mono sample feeds both sides.
     return audio.getReadPointer (juce::jmin (audio.getNumChannels() - 1, 1));
 }
-} // namespace
 
-float cubicSample (const float* samples, int count, double index)
+// The read position split once per output sample and shared by both sides.
+struct ReadPoint
 {
-    const auto i = static_cast<int> (index);
-    const auto t = static_cast<float> (index - i);
+    explicit ReadPoint (double index) : i (static_cast<int> (index)), t (static_cast<float> (index - i)) {}
+
+    int i;
+    float t;
+};
+
+inline float cubicAt (const float* samples, int count, ReadPoint point)
+{
+    const auto i = point.i;
+    const auto t = point.t;
 
     const auto y0 = samples[juce::jmax (i - 1, 0)];
     const auto y1 = samples[i];
@@ -25,6 +33,24 @@ float cubicSample (const float* samples, int count, double index)
     const auto c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
     const auto c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
     return ((c3 * t + c2) * t + c1) * t + y1;
+}
+
+struct StereoRead
+{
+    float left, right;
+};
+
+inline StereoRead cubicPair (const float* left, const float* right, int count, double index)
+{
+    const ReadPoint point (index);
+    const auto l = cubicAt (left, count, point);
+    return { l, right == left ? l : cubicAt (right, count, point) };
+}
+} // namespace
+
+float cubicSample (const float* samples, int count, double index)
+{
+    return cubicAt (samples, count, ReadPoint (index));
 }
 
 double playbackIncrement (const SampleSlot& slot, double outputRate)
@@ -71,6 +97,16 @@ float rampGain (juce::AudioBuffer<float>& buffer, int numSamples, float from, fl
     for (int channel = 0; channel < juce::jmin (2, buffer.getNumChannels()); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
+
+        // A settled ramp is a plain gain, and a gain of 1 changes nothing.
+        if (juce::exactlyEqual (from, to))
+        {
+            if (! juce::exactlyEqual (from, 1.0f))
+                juce::FloatVectorOperations::multiply (samples, from, numSamples);
+
+            continue;
+        }
+
         auto g = from;
 
         for (int i = 0; i < numSamples; ++i)
@@ -107,8 +143,9 @@ bool renderVoice (juce::AudioBuffer<float>& out, int numSamples, double& positio
         if (e < 0.0f)
             return false;
 
-        outLeft[j] = cubicSample (left, count, position) * gainLeft * e;
-        outRight[j] = cubicSample (right, count, position) * gainRight * e;
+        const auto read = cubicPair (left, right, count, position);
+        outLeft[j] = read.left * gainLeft * e;
+        outRight[j] = read.right * gainRight * e;
         position += increment;
         elapsed += secondsPerSample;
     }
@@ -148,9 +185,10 @@ void renderHandoverVoice (juce::AudioBuffer<float>& out, int numSamples, Release
         }
 
         const auto e = envelope * level * tail.gain;
-        outLeft[j] += cubicSample (left, count, tail.position) * gainLeft * e;
+        const auto read = cubicPair (left, right, count, tail.position);
+        outLeft[j] += read.left * gainLeft * e;
         if (outRight != nullptr)
-            outRight[j] += cubicSample (right, count, tail.position) * gainRight * e;
+            outRight[j] += read.right * gainRight * e;
 
         tail.elapsed += secondsPerSample;
         tail.position += increment;

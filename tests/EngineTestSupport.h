@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,13 @@ struct HostSession
     }
 
     ~HostSession() { processor.setPlayHead (nullptr); }
+
+    // After the host changed the bus layout without preparing again.
+    void matchBusLayout()
+    {
+        buffer.setSize (processor.getTotalNumOutputChannels(), buffer.getNumSamples());
+        output.assign ((size_t) buffer.getNumChannels(), std::vector<float> ((size_t) position, 0.0f));
+    }
 
     void play (double bpm)
     {
@@ -179,6 +187,38 @@ inline void clearPattern (DrumProcessor& drum)
         for (auto& lane : scene)
             for (auto& cell : lane)
                 cell = 0;
+}
+
+// A slot channel read at sourceIndex (j) for output sample j, times a gain
+// and an envelope.
+inline std::vector<float> expectedVoice (const std::vector<float>& source, float gain, int length,
+                                         const std::function<double (int)>& sourceIndex,
+                                         const std::function<double (int)>& envelope)
+{
+    std::vector<float> expected ((size_t) length, 0.0f);
+    for (int j = 0; j < length; ++j)
+    {
+        const auto index = sourceIndex (j);
+        if (index < (double) source.size())
+            expected[(size_t) j] = source[(size_t) index] * gain * (float) envelope (j);
+    }
+    return expected;
+}
+
+// A voice's envelope in output samples: a linear fade in, full level, a
+// linear fade out ending at the duration.
+inline std::function<double (int)> envelopeInSamples (double fadeIn, double duration, double fadeOut)
+{
+    return [=] (int j)
+    {
+        if (j >= duration)
+            return 0.0;
+
+        auto e = fadeIn > 0.0 && j < fadeIn ? j / fadeIn : 1.0;
+        if (fadeOut > 0.0 && j > duration - fadeOut)
+            e *= (duration - j) / fadeOut;
+        return e;
+    };
 }
 
 // Writes a WAV file of a ramp signal; false when JUCE refuses the format.

@@ -32,38 +32,6 @@ std::vector<std::vector<float>> isolatedKick (double rate)
     return session.output;
 }
 
-// Every channel of a slot scaled by per-channel gains and an envelope, read
-// at sourceStart + sourceStep × j for output sample j.
-std::vector<float> expectedVoice (const std::vector<float>& source, float gain, int length,
-                                  const std::function<double (int)>& sourceIndex,
-                                  const std::function<double (int)>& envelope)
-{
-    std::vector<float> expected ((size_t) length, 0.0f);
-    for (int j = 0; j < length; ++j)
-    {
-        const auto index = sourceIndex (j);
-        if (index < (double) source.size())
-            expected[(size_t) j] = source[(size_t) index] * gain * (float) envelope (j);
-    }
-    return expected;
-}
-
-// A voice's envelope in output samples: a linear fade in, full level, a
-// linear fade out ending at the duration.
-std::function<double (int)> envelopeInSamples (double fadeIn, double duration, double fadeOut)
-{
-    return [=] (int j)
-    {
-        if (j >= duration)
-            return 0.0;
-
-        auto e = fadeIn > 0.0 && j < fadeIn ? j / fadeIn : 1.0;
-        if (fadeOut > 0.0 && j > duration - fadeOut)
-            e *= (duration - j) / fadeOut;
-        return e;
-    };
-}
-
 bool isDenormal (float x)
 {
     return std::fpclassify (x) == FP_SUBNORMAL;
@@ -125,7 +93,7 @@ TEST (Render, StepsStartOnTheFirstBlockAtOrAfterTheirBoundary)
 
     for (const auto& c : cases)
     {
-        for (const int blockSize : { 7, 64, 500, 512, 4096 })
+        for (const int blockSize : { 37, 64, 500, 512, 4096 })
         {
             auto processor = makeProcessor (false);
             c.setUp (*processor);
@@ -239,13 +207,22 @@ TEST (Render, VoiceEnvelopesFollowTheSlotSettings)
 
 TEST (Render, ARetriggerHandsTheOldVoiceToAFiveMillisecondTail)
 {
-    // A lane hit and a Kit-page audition hand over the same way.
-    const std::pair<const char*, std::function<void (BrindleAudioProcessor&)>> triggers[] {
-        { "lane hit", [] (BrindleAudioProcessor& p) { p.drumProcessor.pendingHits[0] = 1.0f; } },
-        { "audition", [] (BrindleAudioProcessor& p) { p.drumProcessor.auditions[0].requestedSlot = 0; p.drumProcessor.auditions[0].requested = true; } },
+    // A lane hit, a Kit-page audition and the Sample-page preview hand over
+    // the same way; the preview skips the lane and master gains.
+    struct Trigger
+    {
+        const char* name;
+        std::function<void (BrindleAudioProcessor&)> start;
+        float gain;
     };
 
-    for (const auto& [name, trigger] : triggers)
+    const Trigger triggers[] {
+        { "lane hit", [] (BrindleAudioProcessor& p) { p.drumProcessor.pendingHits[0] = 1.0f; }, defaultKickGain },
+        { "audition", [] (BrindleAudioProcessor& p) { p.drumProcessor.requestAudition (0, 0); }, defaultKickGain },
+        { "preview", [] (BrindleAudioProcessor& p) { p.drumProcessor.requestPreview (0, 0); }, 1.0f },
+    };
+
+    for (const auto& [name, trigger, gain] : triggers)
     {
         auto processor = makeProcessor (false);
         HostSession session (*processor, 44100.0, 1000);
@@ -262,7 +239,7 @@ TEST (Render, ARetriggerHandsTheOldVoiceToAFiveMillisecondTail)
             {
                 const auto tailGain = std::max (0.0f, 1.0f - (float) j / rampSteps441);
                 const auto fadeIn = std::min (1.0f, (float) j / 88.2f);
-                expected[j] = defaultKickGain * (kick[1000 + j] * tailGain + kick[j] * fadeIn);
+                expected[j] = gain * (kick[1000 + j] * tailGain + kick[j] * fadeIn);
             }
             EXPECT_LT (largestDifference (session.output[(size_t) channel], expected, 1000), 1.0e-4f) << name;
         }
@@ -442,11 +419,8 @@ TEST (Render, SamplesAreNeverReadPastTheirEnds)
         {
             // Hits and auditions hand over to their tails; the preview plays alongside.
             drum.pendingHits[0] = 1.0f;
-            drum.auditions[0].requestedSlot = round % 2;
-            drum.auditions[0].requested = true;
-            drum.preview.requestLane = 0;
-            drum.preview.requestSlot = 0;
-            drum.preview.requested = true;
+            drum.requestAudition (0, round % 2);
+            drum.requestPreview (0, 0);
             session.render (round == 1 ? 1 : 3, 2);
         }
 

@@ -2,6 +2,7 @@
 // host sees of it.
 #include "engine/LaneInfo.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,97 @@ juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& instance)
 
     instance.getExtensions (visitor);
     return visitor.names;
+}
+
+// The embedded default kick, read from the source tree as a host would hear it.
+juce::AudioBuffer<float> readKick()
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
+        new juce::FileInputStream (juce::File (BRINDLE_RESOURCES_DIR).getChildFile ("Kick_1.wav")), true));
+
+    juce::AudioBuffer<float> audio;
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "no Kick_1.wav in " << BRINDLE_RESOURCES_DIR;
+        return audio;
+    }
+
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+struct HostTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (bpm);
+        info.setPpqPosition ((double) samples * bpm / (60.0 * sampleRate));
+        info.setTimeInSamples (samples);
+        return info;
+    }
+
+    double sampleRate = 44100.0;
+    double bpm = 120.0;
+    juce::int64 samples = 0;
+};
+
+// Renders blocks into one long buffer per channel and collects the MIDI out.
+struct Capture
+{
+    std::vector<std::vector<float>> channels;
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> midi;
+};
+
+void renderInto (juce::AudioPluginInstance& instance, Capture& capture, int blockSize, int numBlocks,
+                 HostTransport* transport = nullptr, const juce::MidiBuffer& firstBlockMidi = {})
+{
+    juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    capture.channels.resize ((size_t) buffer.getNumChannels());
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        const auto start = (juce::int64) capture.channels[0].size();
+        buffer.clear();
+        midi.clear();
+        if (block == 0)
+            midi.addEvents (firstBlockMidi, 0, -1, 0);
+
+        instance.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            capture.channels[(size_t) channel].insert (capture.channels[(size_t) channel].end(), buffer.getReadPointer (channel),
+                                                        buffer.getReadPointer (channel) + blockSize);
+
+        for (const auto metadata : midi)
+            capture.midi.push_back ({ start + metadata.samplePosition, metadata.getMessage() });
+
+        if (transport != nullptr)
+            transport->samples += blockSize;
+    }
+}
+
+float largestDifference (const std::vector<float>& rendered, const std::vector<float>& expected)
+{
+    float largest = 0.0f;
+    for (size_t i = 0; i < rendered.size(); ++i)
+        largest = std::max (largest, std::abs (rendered[i] - (i < expected.size() ? expected[i] : 0.0f)));
+    return largest;
+}
+
+// A channel of the kick times a gain from sample onset on, with its 2 ms fade out.
+void addKick (std::vector<float>& expected, const juce::AudioBuffer<float>& kick, int channel, size_t onset, float gain)
+{
+    const auto length = kick.getNumSamples();
+    for (int j = 0; j < length && onset + (size_t) j < expected.size(); ++j)
+    {
+        const auto fade = std::min (1.0, (length - j) / 88.2);
+        expected[onset + (size_t) j] += kick.getSample (channel, j) * gain * (float) fade;
+    }
 }
 
 bool isCleanAndSilent (const juce::AudioBuffer<float>& buffer)
@@ -227,4 +319,86 @@ TEST (HostedPlugin, ProcessesCleanBlocksAtCommonRatesAndSizes)
             instance.releaseResources();
         }
     }
+}
+
+TEST (HostedPlugin, PlaysTheDefaultKickInTimeAndSendsItsNotes)
+{
+    // 44.1 kHz at 129.19921875 BPM: a 1/16 step is exactly 5,120 samples.
+    constexpr int blockSize = 500;
+    auto plugin = loadPlugin (44100.0, blockSize);
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    HostTransport transport;
+    transport.bpm = 129.19921875;
+    instance.setPlayHead (&transport);
+    instance.prepareToPlay (44100.0, blockSize);
+
+    Capture capture;
+    renderInto (instance, capture, blockSize, 140, &transport);
+    instance.releaseResources();
+
+    // Each quarter note starts at the first block start at or after it.
+    const size_t onsets[] { 0, 20500, 41000, 61500 };
+    const auto kick = readKick();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        std::vector<float> expected (capture.channels[0].size());
+        for (const auto onset : onsets)
+            addKick (expected, kick, channel, onset, 0.7f * 0.5011872f);
+        EXPECT_LT (largestDifference (capture.channels[(size_t) channel], expected), 1.0e-4f) << "channel " << channel;
+    }
+
+    std::vector<juce::String> sent, expected;
+    for (const auto& [position, message] : capture.midi)
+        sent.push_back (juce::String (position) + " " + message.getDescription());
+    for (const auto onset : onsets)
+    {
+        expected.push_back (juce::String ((juce::int64) onset) + " " + juce::MidiMessage::noteOn (10, 36, (juce::uint8) 89).getDescription());
+        expected.push_back (juce::String ((juce::int64) onset + blockSize + 2205) + " " + juce::MidiMessage::noteOff (10, 36).getDescription());
+    }
+    EXPECT_EQ (sent, expected);
+}
+
+TEST (HostedPlugin, FollowsMidiInputParametersAndItsOutputs)
+{
+    auto plugin = loadPlugin (44100.0, 512);
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    auto layout = instance.getBusesLayout();
+    layout.getChannelSet (false, 2) = juce::AudioChannelSet::stereo(); // Output 3
+    ASSERT_TRUE (instance.setBusesLayout (layout));
+    ASSERT_EQ (instance.getTotalNumOutputChannels(), 4);
+
+    auto& parameters = instance.getParameters();
+    parameters[39 + 12 * 8 + 0]->setValueNotifyingHost (2.0f / 8.0f); // Kick Audio Out: Output 3
+    instance.prepareToPlay (44100.0, 512);
+
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (3, 36, 1.0f), 100);
+
+    Capture heard;
+    renderInto (instance, heard, 512, 30, nullptr, noteOn);
+
+    // Played at the block start on Output 3 at lane volume 0.7 (no master
+    // stage there); nothing on the main output and no MIDI passed through.
+    const auto kick = readKick();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        std::vector<float> expected (heard.channels[0].size());
+        addKick (expected, kick, channel, 0, 0.7f);
+        EXPECT_LT (largestDifference (heard.channels[(size_t) (2 + channel)], expected), 1.0e-4f) << "channel " << channel;
+        EXPECT_EQ (largestDifference (heard.channels[(size_t) channel], {}), 0.0f);
+    }
+    EXPECT_TRUE (heard.midi.empty());
+
+    // With MIDI input off the same note is ignored.
+    parameters[36]->setValueNotifyingHost (0.0f);
+    Capture ignored;
+    renderInto (instance, ignored, 512, 4, nullptr, noteOn);
+    for (const auto& channel : ignored.channels)
+        EXPECT_EQ (largestDifference (channel, {}), 0.0f);
+
+    instance.releaseResources();
 }
