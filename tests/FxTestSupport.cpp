@@ -11,6 +11,16 @@
 namespace
 {
 std::atomic<long> allocationCount { 0 };
+
+// Only the thread that holds a counter counts: the framework's timer thread
+// posts messages (and so allocates) at any time.
+thread_local bool countThisThread = false;
+
+void countAllocation()
+{
+    if (countThisThread)
+        allocationCount.fetch_add (1, std::memory_order_relaxed);
+}
 } // namespace
 
 #if defined(__GLIBC__)
@@ -25,37 +35,37 @@ void* __libc_memalign (size_t, size_t);
 
 void* malloc (size_t size)
 {
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size)
 {
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* pointer, size_t size)
 {
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_realloc (pointer, size);
 }
 
 void* memalign (size_t alignment, size_t size)
 {
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
 {
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size)
 {
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
+    countAllocation();
     *result = __libc_memalign (alignment, size);
     return *result != nullptr ? 0 : ENOMEM;
 }
@@ -64,8 +74,15 @@ int posix_memalign (void** result, size_t alignment, size_t size)
 
 namespace fxtest
 {
-AllocationCounter::AllocationCounter() : startCount (allocationCount.load()) {}
-AllocationCounter::~AllocationCounter() = default;
+AllocationCounter::AllocationCounter() : startCount (allocationCount.load())
+{
+    countThisThread = true;
+}
+
+AllocationCounter::~AllocationCounter()
+{
+    countThisThread = false;
+}
 
 long AllocationCounter::count() const
 {

@@ -12,7 +12,7 @@
 
 namespace fxtest
 {
-// Counts heap allocations made by any thread while an instance lives.
+// Counts heap allocations made by the thread that holds it while it lives.
 class AllocationCounter
 {
 public:
