@@ -48,19 +48,21 @@ TEST (MidiOutput, AStepSendsTheLanesChannelNoteAndVelocity)
     {
         const char* name;
         float volume, stepVolume, channel, note;
-        const char* otherSwitch; // a mute or solo switched on, or nothing
+        const char* otherSwitch; // a switch turned to switchValue, or nothing
+        float switchValue;
         std::vector<Note> expected;
     };
 
     const Case cases[] {
-        { "defaults: level 0.7", 0.7f, 1.0f, 10, 36, nullptr, { on (0, 89) } },
-        { "the level is capped at 1", 1.0f, 0.5f, 10, 36, nullptr, { on (0, 64) } },
-        { "a silent step still sends velocity 1", 0.7f, 0.0f, 10, 36, nullptr, { on (0, 1) } },
-        { "lane volume 0.35", 0.35f, 1.0f, 10, 36, nullptr, { on (0, 12) } },
-        { "channel 16, note 127", 0.7f, 1.0f, 16, 127, nullptr, { on (0, 89, 16, 127) } },
-        { "channel Off", 0.7f, 1.0f, 0, 36, nullptr, {} },
-        { "a muted lane", 0.7f, 1.0f, 10, 36, "drumkickmute", {} },
-        { "another lane soloed", 0.7f, 1.0f, 10, 36, "drumsnaresolo", {} },
+        { "defaults: level 0.7", 0.7f, 1.0f, 10, 36, nullptr, 0, { on (0, 89) } },
+        { "the level is capped at 1", 1.0f, 0.5f, 10, 36, nullptr, 0, { on (0, 64) } },
+        { "a silent step still sends velocity 1", 0.7f, 0.0f, 10, 36, nullptr, 0, { on (0, 1) } },
+        { "lane volume 0.35", 0.35f, 1.0f, 10, 36, nullptr, 0, { on (0, 12) } },
+        { "channel 16, note 127", 0.7f, 1.0f, 16, 127, nullptr, 0, { on (0, 89, 16, 127) } },
+        { "channel Off", 0.7f, 1.0f, 0, 36, nullptr, 0, {} },
+        { "a muted lane", 0.7f, 1.0f, 10, 36, "drumkickmute", 1, {} },
+        { "another lane soloed", 0.7f, 1.0f, 10, 36, "drumsnaresolo", 1, {} },
+        { "the sound output off", 0.7f, 1.0f, 10, 36, "drumsoundout", 0, { on (0, 89) } },
     };
 
     for (const auto& c : cases)
@@ -70,7 +72,7 @@ TEST (MidiOutput, AStepSendsTheLanesChannelNoteAndVelocity)
         setParameter (*processor, "drumkickmidich", c.channel);
         setParameter (*processor, "drumkickmidinote", c.note);
         if (c.otherSwitch != nullptr)
-            setParameter (*processor, c.otherSwitch, 1.0f);
+            setParameter (*processor, c.otherSwitch, c.switchValue);
         processor->drumProcessor.velocities[0][0][0] = c.stepVolume;
 
         HostSession session (*processor, 48000.0, 512);

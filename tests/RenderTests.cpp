@@ -458,10 +458,10 @@ TEST (Render, StaysCleanAtEveryRateAndBlockSize)
         render_workload::switchEveryEffectOn (*processor, variant++);
         HostSession session (*processor, rate, 4096);
 
-        const auto check = [&] (juce::int64 from)
+        const auto check = [&]
         {
             for (const auto& channel : session.output)
-                for (size_t i = (size_t) from; i < channel.size(); ++i)
+                for (size_t i = 0; i < channel.size(); ++i)
                     if (! std::isfinite (channel[i]) || isDenormal (channel[i]) || std::abs (channel[i]) > 20.0f)
                         return ::testing::AssertionFailure() << "sample " << i << " is " << channel[i] << " at " << rate << " Hz";
             return ::testing::AssertionSuccess();
@@ -470,7 +470,7 @@ TEST (Render, StaysCleanAtEveryRateAndBlockSize)
         session.play (133.0);
         for (size_t block = 0; session.position < (juce::int64) rate; ++block)
             session.render (blockSizes[block % std::size (blockSizes)]);
-        ASSERT_TRUE (check (0));
+        ASSERT_TRUE (check());
         EXPECT_GT (largestDifference (session.output[0], {}), 0.01f);
 
         // Stopped: the tails ring out, then the processor stays exactly silent.
@@ -483,7 +483,7 @@ TEST (Render, StaysCleanAtEveryRateAndBlockSize)
             if (largestDifference (session.output[0], {}, start) > 0.0f || largestDifference (session.output[1], {}, start) > 0.0f)
                 lastSound = session.position;
         }
-        ASSERT_TRUE (check (0));
+        ASSERT_TRUE (check());
         EXPECT_LT (lastSound, 12 * (juce::int64) rate) << "the tails never ended at " << rate << " Hz";
     }
 }
