@@ -183,6 +183,14 @@ TEST (Allocation, TheRenderAllocatesNothing)
             setValue (processor, "drumclapsolo", (float) (round % 3 == 0));
             setValue (processor, "drumkickaudioout", (float) (round % 3));
             setValue (processor, "drummidiout", (float) (round % 5 != 0));
+
+            // Every effect mode, section mute and a reset on the way.
+            setValue (processor, "drumdelaymode", (float) (round % 4));
+            setValue (processor, "drumverbmode", (float) (round % 7));
+            setValue (processor, "drumsatchar", (float) (round % 5));
+            processor.fxProcessor.sectionMuted[(size_t) round % 4] = round % 8 < 4;
+            if (round == 6)
+                processor.fxProcessor.resetRequested = true;
             if (round == 10)
                 host.playing = false; // stop: tails, auditions and the preview go on
 

@@ -244,49 +244,6 @@ TEST (FxProcessor, ZeroLengthAndLongerBlocksAreHandled)
     EXPECT_EQ (gaps.renderChain (input).left, expected.left);
 }
 
-TEST (FxProcessor, TheAudioPathDoesNotAllocate)
-{
-    FxRig rig (48000.0, 512);
-    turnEverythingOn (rig);
-
-    const auto input = noise (512, 0.9f);
-    juce::AudioBuffer<float> main (2, 512), lanes (2, 512);
-    lanes.copyFrom (0, 0, input.left.data(), 512);
-    lanes.copyFrom (1, 0, input.right.data(), 512);
-
-    auto* delayMode = rig.host.parameters.getRawParameterValue ("drumdelaymode");
-    auto* verbMode = rig.host.parameters.getRawParameterValue ("drumverbmode");
-    auto* driveShape = rig.host.parameters.getRawParameterValue ("drumsatchar");
-
-    AllocationCounter allocations;
-
-    for (int block = 0; block < 64; ++block)
-    {
-        // Walk through every mode on the way.
-        delayMode->store ((float) (block % 4));
-        verbMode->store ((float) (block % 7));
-        driveShape->store ((float) (block % 5));
-        rig.fx.sectionMuted[(size_t) (block / 8) % 4] = block % 16 < 8;
-        if (block == 40)
-            rig.fx.resetRequested = true;
-
-        const auto n = block % 3 == 0 ? 512 : 64 + block;
-        rig.fx.prepareBlock (n);
-        for (int lane = 0; lane < numLanes; ++lane)
-        {
-            rig.fx.processLaneDrive (lanes, lane, n);
-            rig.fx.addLaneSends (lanes, lane, 0.5f, n);
-        }
-        main.makeCopyOf (lanes, true);
-        rig.fx.addMasterSends (main, 2, n);
-        rig.fx.processEffects (main, 2, n, 120.0, true, lanes);
-        rig.fx.processMasterDrive (main, 2, n);
-        rig.fx.processMasterCompressor (main, 2, n);
-    }
-
-    EXPECT_EQ (allocations.count(), 0);
-}
-
 // Silence, full-scale noise and every parameter at either end of its range,
 // at the usual rates: nothing may turn into NaN, infinity or a subnormal.
 // Silence and noise run without flush-to-zero; decaying tails run as the

@@ -2,93 +2,11 @@
 
 #include "plugin/BrindleAudioProcessor.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <random>
-
-namespace
-{
-std::atomic<long> allocationCount { 0 };
-
-// Only the thread that holds a counter counts: the framework's timer thread
-// posts messages (and so allocates) at any time.
-thread_local bool countThisThread = false;
-
-void countAllocation()
-{
-    if (countThisThread)
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-}
-} // namespace
-
-#if defined(__GLIBC__)
-// Every heap allocation of the test program passes here: operator new and the
-// framework's heap blocks both end in malloc and its relatives.
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-
-void* malloc (size_t size)
-{
-    countAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    countAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    countAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    countAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    countAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    countAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
-}
-#endif
 
 namespace fxtest
 {
-AllocationCounter::AllocationCounter() : startCount (allocationCount.load())
-{
-    countThisThread = true;
-}
-
-AllocationCounter::~AllocationCounter()
-{
-    countThisThread = false;
-}
-
-long AllocationCounter::count() const
-{
-    return allocationCount.load() - startCount;
-}
-
 ParameterHost::ParameterHost()
     : parameters (*this, nullptr, "PARAMETERS", BrindleAudioProcessor::createParameterLayout())
 {

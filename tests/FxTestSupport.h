@@ -1,8 +1,7 @@
 #pragma once
 
 // Shared rig of the effects tests: an effects engine on its own parameter
-// state, helpers that run signals through it block by block, and a check that
-// a stretch of code does not allocate.
+// state and helpers that run signals through it block by block.
 #include "engine/FxProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,18 +11,6 @@
 
 namespace fxtest
 {
-// Counts heap allocations made by the thread that holds it while it lives.
-class AllocationCounter
-{
-public:
-    AllocationCounter();
-    ~AllocationCounter();
-    long count() const;
-
-private:
-    long startCount;
-};
-
 // A bare processor that only carries the plug-in's parameter layout, so the
 // tests start from the layout's defaults whatever the real processor applies.
 class ParameterHost : public juce::AudioProcessor
