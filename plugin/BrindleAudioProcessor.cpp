@@ -16,6 +16,7 @@ BrindleAudioProcessor::BrindleAudioProcessor()
         laneBusParams[lane] = parameters.getRawParameterValue (laneParamId (laneTable[lane].id, "audioout"));
 
     parameters.addParameterListener ("drumscene", this);
+    presetStore.applyPresetById ("a1b2c3d4");
 }
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -143,14 +144,6 @@ const juce::String BrindleAudioProcessor::getProgramName (int)
 }
 
 void BrindleAudioProcessor::changeProgramName (int, const juce::String&)
-{
-}
-
-void BrindleAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void BrindleAudioProcessor::setStateInformation (const void*, int)
 {
 }
 

@@ -1,6 +1,287 @@
 #include "plugin/PresetStore.h"
 
+#include "plugin/BrindleAudioProcessor.h"
+
+#include <BinaryData.h>
+
+#include <algorithm>
+
+namespace
+{
+// True when the text is a preset list: an object with a "presets" array, or a bare array.
+bool isPresetListText (const juce::String& text)
+{
+    juce::var parsed;
+    if (juce::JSON::parse (text, parsed).failed())
+        return false;
+
+    return parsed.isArray() || (parsed.isObject() && parsed["presets"].isArray());
+}
+
+bool holdsId (const std::vector<PresetRecord>& records, const juce::String& id)
+{
+    return std::any_of (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+}
+} // namespace
+
 PresetStore::PresetStore (BrindleAudioProcessor& owner)
     : processor (owner)
 {
+    loadFactoryPresets();
+    loadUserPresets();
+    rebuildCombinedList();
+}
+
+juce::File PresetStore::getUserPresetsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Corvane Audio")
+        .getChildFile ("Brindle")
+        .getChildFile ("UserPresets.json");
+}
+
+juce::File PresetStore::getSamplesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Corvane Audio")
+        .getChildFile ("Brindle")
+        .getChildFile ("Samples");
+}
+
+juce::var PresetStore::parsePresetList (const juce::String& text)
+{
+    if (text.isEmpty())
+        return juce::Array<juce::var>();
+
+    const auto parsed = juce::JSON::parse (text);
+
+    if (parsed.isObject())
+        return parsed["presets"];
+
+    if (parsed.isArray())
+        return parsed;
+
+    return juce::Array<juce::var>();
+}
+
+juce::String PresetStore::makePresetId()
+{
+    return juce::String::formatted ("%08x", static_cast<unsigned int> (juce::Random::getSystemRandom().nextInt()));
+}
+
+juce::String PresetStore::makeUniquePresetId (const std::vector<PresetRecord>& users) const
+{
+    for (;;)
+    {
+        auto id = makePresetId();
+        if (! holdsId (factoryPresets, id) && ! holdsId (userPresets, id) && ! holdsId (users, id))
+            return id;
+    }
+}
+
+void PresetStore::appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records)
+{
+    const auto* elements = list.getArray();
+    if (elements == nullptr)
+        return;
+
+    for (const auto& element : *elements)
+    {
+        if (! element.isObject())
+            continue;
+
+        PresetRecord record;
+        record.factory = factory;
+        record.id = element["id"].toString();
+        record.name = element["name"].toString();
+        record.description = element["description"].toString();
+        record.preset = element;
+
+        if (record.name.isEmpty())
+            continue;
+
+        if (record.id.isEmpty())
+            record.id = makePresetId();
+
+        records.push_back (std::move (record));
+    }
+}
+
+void PresetStore::loadFactoryPresets()
+{
+    const auto text = juce::String::fromUTF8 (BinaryData::SystemPresets_json, BinaryData::SystemPresets_jsonSize);
+    appendRecords (parsePresetList (text), true, factoryPresets);
+}
+
+void PresetStore::loadUserPresets()
+{
+    userPresets = readUserFile().records;
+}
+
+PresetStore::UserFile PresetStore::readUserFile()
+{
+    UserFile result;
+    const auto file = getUserPresetsFile();
+
+    if (! file.existsAsFile())
+        return result;
+
+    const auto text = file.loadFileAsString();
+    appendRecords (parsePresetList (text), false, result.records);
+    result.damaged = file.getSize() > 0 && ! isPresetListText (text);
+    return result;
+}
+
+void PresetStore::rebuildCombinedList()
+{
+    allPresets.clear();
+    allPresets.reserve (factoryPresets.size() + userPresets.size());
+    allPresets.insert (allPresets.end(), factoryPresets.begin(), factoryPresets.end());
+    allPresets.insert (allPresets.end(), userPresets.begin(), userPresets.end());
+    factoryCount = static_cast<int> (factoryPresets.size());
+}
+
+void PresetStore::reload()
+{
+    factoryPresets.clear();
+    userPresets.clear();
+    loadFactoryPresets();
+    loadUserPresets();
+    rebuildCombinedList();
+}
+
+bool PresetStore::applyPresetById (const juce::String& id)
+{
+    if (id.isEmpty())
+        return false;
+
+    const auto found = std::find_if (allPresets.begin(), allPresets.end(),
+                                     [&] (const PresetRecord& r) { return r.id == id; });
+    if (found == allPresets.end())
+        return false;
+
+    processor.applyStateObject (found->preset);
+    return true;
+}
+
+bool PresetStore::applyPresetAt (int index)
+{
+    if (index < 0 || index >= static_cast<int> (allPresets.size()))
+        return false;
+
+    processor.applyStateObject (allPresets[(size_t) index].preset);
+    return true;
+}
+
+juce::String PresetStore::savePresetAs (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return {};
+
+    const auto file = readUserFile();
+    auto records = file.records;
+
+    PresetRecord record;
+    record.id = makeUniquePresetId (records);
+    record.name = trimmed;
+    record.preset = processor.buildStateObject();
+    records.push_back (record);
+
+    return commitUserPresets (file, std::move (records)) ? record.id : juce::String();
+}
+
+bool PresetStore::updateUserPreset (const juce::String& id, const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (id.isEmpty() || trimmed.isEmpty())
+        return false;
+
+    const auto file = readUserFile();
+    auto records = file.records;
+
+    const auto found = std::find_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+    if (found == records.end())
+        return false;
+
+    found->name = trimmed;
+    found->preset = processor.buildStateObject();
+    return commitUserPresets (file, std::move (records));
+}
+
+bool PresetStore::deleteUserPreset (const juce::String& id)
+{
+    if (id.isEmpty())
+        return false;
+
+    const auto file = readUserFile();
+    auto records = file.records;
+
+    const auto removed = std::remove_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+    if (removed == records.end())
+        return false;
+
+    records.erase (removed, records.end());
+    return commitUserPresets (file, std::move (records));
+}
+
+bool PresetStore::commitUserPresets (const UserFile& file, std::vector<PresetRecord> records)
+{
+    if (! writeUserPresets (records, file.damaged))
+        return false;
+
+    userPresets = std::move (records);
+    rebuildCombinedList();
+    return true;
+}
+
+bool PresetStore::writeUserPresets (const std::vector<PresetRecord>& records, bool keepCopyOfOldFile)
+{
+    const auto file = getUserPresetsFile();
+
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // A damaged file may still hold the user's work: keep it beside the new one.
+    if (keepCopyOfOldFile && ! file.copyFileTo (file.getSiblingFile ("UserPresets.json.bak")))
+        return false;
+
+    // Only a complete, flushed file replaces the old one.
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.writeText (serialisePresets (records), false, false, "\r\n"))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::String PresetStore::serialisePresets (const std::vector<PresetRecord>& records)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& record : records)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("id", record.id);
+        object->setProperty ("name", record.name);
+        object->setProperty ("description", record.description);
+
+        if (const auto* preset = record.preset.getDynamicObject())
+            for (const auto& property : preset->getProperties())
+                if (property.name != juce::Identifier ("id") && property.name != juce::Identifier ("name")
+                    && property.name != juce::Identifier ("description"))
+                    object->setProperty (property.name, property.value);
+
+        list.add (juce::var (object));
+    }
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("presets", list);
+    return juce::JSON::toString (juce::var (root), false, 15);
 }
