@@ -2,6 +2,8 @@
 
 #include "plugin/ParameterLayout.h"
 
+#include <cmath>
+
 // The effects engine is built before the parameter state and only keeps the
 // reference; GCC takes binding it for a use.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wuninitialized")
@@ -14,6 +16,10 @@ BrindleAudioProcessor::BrindleAudioProcessor()
 {
     for (size_t lane = 0; lane < laneBusParams.size(); ++lane)
         laneBusParams[lane] = parameters.getRawParameterValue (laneParamId (laneTable[lane].id, "audioout"));
+
+    arrangerOnParam = parameters.getRawParameterValue ("drumarrangeron");
+
+    drumProcessor.loadDefaultKit();
 
     parameters.addParameterListener ("drumscene", this);
     presetStore.applyPresetById ("a1b2c3d4");
@@ -43,6 +49,7 @@ const juce::String BrindleAudioProcessor::getName() const
 void BrindleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
+    drumProcessor.stopAllVoices (false);
 
     for (auto& lane : laneEqFilters)
         for (auto& band : lane)
@@ -77,25 +84,78 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Nothing renders yet: every output stays silent and no MIDI goes out.
+    buffer.clear();
     updateActiveBusMask();
+    midi.clear();
 
     if (rewindRequested.exchange (false))
         transportPosition = 0.0;
 
-    // Nothing renders yet: every output stays silent and no MIDI goes out.
-    buffer.clear();
-    midi.clear();
+    const auto transport = readTransport();
+    playPositionBeats = transport.positionBeats;
+
+    const int generation = stateGeneration.load();
+    const bool stateReloaded = generation != lastSeenGeneration;
+    lastSeenGeneration = generation;
+
+    const bool isRestoring = restoring.load();
+    chooseScene (transport, isRestoring);
+    drumProcessor.advanceSequencer (transport.playing, transport.positionBeats, isRestoring, stateReloaded);
 
     if (isStandalone())
-        advanceStandaloneTransport (buffer.getNumSamples());
+        advanceStandaloneTransport (transport, buffer.getNumSamples());
 }
 
-void BrindleAudioProcessor::advanceStandaloneTransport (int numSamples)
+// Where a host gives no position the internal one stands in, and the
+// transport counts as stopped.
+BrindleAudioProcessor::BlockTransport BrindleAudioProcessor::readTransport()
 {
-    if (! transportPlaying.load())
-        return;
+    BlockTransport transport { transportPosition, tempoBpm.load(), false };
 
-    transportPosition += tempoBpm.load() / (60.0 * sampleRate) * numSamples;
+    if (isStandalone())
+    {
+        transport.playing = transportPlaying.load();
+        return transport;
+    }
+
+    if (auto* hostPlayHead = getPlayHead())
+    {
+        if (const auto position = hostPlayHead->getPosition())
+        {
+            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+                transport.positionBeats = *ppq;
+
+            if (const auto bpm = position->getBpm())
+                transport.tempoBpm = *bpm;
+
+            transport.playing = position->getIsPlaying();
+        }
+    }
+
+    return transport;
+}
+
+void BrindleAudioProcessor::chooseScene (const BlockTransport& transport, bool isRestoring)
+{
+    const bool arrangerOn = arrangerOnParam->load() >= 0.5f;
+
+    if (! isRestoring)
+    {
+        // A transport start or the arranger being switched on hands the scene
+        // back from the host's "drumscene" to the edited scene or the chain.
+        const bool handBackScene = (transport.playing && ! lastPlaying) || (arrangerOn && ! lastArrangerOn);
+        drumProcessor.chooseScene (transport.playing, transport.positionBeats, arrangerOn, handBackScene);
+    }
+
+    lastPlaying = transport.playing;
+    lastArrangerOn = arrangerOn;
+}
+
+void BrindleAudioProcessor::advanceStandaloneTransport (const BlockTransport& transport, int numSamples)
+{
+    if (transport.playing)
+        transportPosition += transport.tempoBpm / (60.0 * sampleRate) * numSamples;
 }
 
 double BrindleAudioProcessor::getTailLengthSeconds() const

@@ -72,13 +72,23 @@ public:
     double transportPosition = 0.0; // beats; owned by the audio thread once blocks run
     std::atomic<bool> transportPlaying { false };
     std::atomic<double> tempoBpm { 120.0 };
+    std::atomic<double> playPositionBeats { 0.0 }; // song position the last block used
     std::atomic<int> activeBusMask { 1 };
     std::atomic<bool> restoring { false };
     std::atomic<int> stateGeneration { 0 };
     bool hostStateLoaded = false;
 
 private:
-    void advanceStandaloneTransport (int numSamples);
+    struct BlockTransport
+    {
+        double positionBeats;
+        double tempoBpm;
+        bool playing;
+    };
+
+    BlockTransport readTransport();
+    void chooseScene (const BlockTransport& transport, bool isRestoring);
+    void advanceStandaloneTransport (const BlockTransport& transport, int numSamples);
 
     // A stop asks the render to rewind rather than writing the position
     // itself, so the audio thread is its only writer while blocks run.
@@ -90,7 +100,11 @@ private:
     juce::AudioBuffer<float> voiceBuffer, auditionBuffer, laneSumBuffer;
     std::array<juce::AudioBuffer<float>, numLanes> laneBuffers;
     std::array<std::atomic<float>*, numLanes> laneBusParams {};
+    const std::atomic<float>* arrangerOnParam = nullptr;
     int lastBusMask = 0;
+    bool lastPlaying = false;
+    bool lastArrangerOn = true; // an arranger already on in the first block was not just switched on
+    int lastSeenGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindleAudioProcessor)
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -153,10 +155,27 @@ TEST (Resources, TextFilesAreJsonObjects)
         EXPECT_FALSE (text.containsChar ('\n') && ! text.contains ("\r\n")) << name;
     }
 
+    // The factory presets in their fixed order; presets are found by these ids.
+    const std::pair<const char*, const char*> factory[] {
+        { "a1b2c3d4", "Default" },     { "e5f6a7b8", "Empty" },        { "8875a11f", "Techno 1" },
+        { "57999842", "Techno 2" },    { "db50a860", "Rock 1" },       { "6bd71747", "Rock 2" },
+        { "01b5fc95", "Rock 3" },      { "c8935403", "Hip Hop 1" },    { "e926f751", "Hip Hop 2" },
+        { "2c82b9d7", "House 1" },     { "12c0298b", "House 2" },      { "289fe657", "Latin 1" },
+        { "b221265e", "Latin 2" },     { "995f1d09", "Funk" },         { "466bcc93", "Reggae" },
+        { "b9d24eb6", "Jazz" },        { "ca30e3ca", "Drum & Bass" },  { "116f2ebd", "Afrobeat" },
+        { "a42378c2", "Breakbeat" },   { "bc2c8341", "Disco" },        { "7e41d9a3", "Trap" },
+        { "5cf02b88", "Lo-fi" },       { "d81a4f27", "80s" },          { "3fa9c1b5", "Synth Wave" },
+        { "9e57d20c", "Pop" },         { "8c3f5a72", "Glitch" },       { "4d9b7e16", "Electro" },
+        { "9c15e7b4", "Breakcore" },   { "b7e41c09", "Industrial" },   { "2fa60d83", "EBM" },
+        { "6b8d3e91", "Polyrhythm 1" }, { "5e8a72d4", "Polyrhythm 2" }, { "21c96b3a", "Polyrhythm 3" },
+    };
+
     const auto presets = juce::JSON::parse (resourceText ("SystemPresets_json"))["presets"];
     ASSERT_TRUE (presets.isArray());
-    EXPECT_EQ (presets[0]["id"].toString(), "a1b2c3d4");
-    EXPECT_EQ (presets[0]["name"].toString(), "Default");
-    EXPECT_EQ (presets[1]["id"].toString(), "e5f6a7b8");
-    EXPECT_EQ (presets[1]["name"].toString(), "Empty");
+    ASSERT_EQ (presets.size(), (int) std::size (factory));
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        EXPECT_EQ (presets[i]["id"].toString(), factory[i].first) << i;
+        EXPECT_EQ (presets[i]["name"].toString(), factory[i].second) << i;
+    }
 }

@@ -1,0 +1,341 @@
+#include "EngineTestSupport.h"
+
+#include <future>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+using namespace engine_test;
+
+namespace
+{
+class SampleSlots : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("brindle-slots");
+        ASSERT_TRUE (folder.createDirectory());
+        processor = makeProcessor (false);
+    }
+
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+    }
+
+    juce::File wav (const juce::String& name, int channels, juce::int64 frames, int bits, double rate = 44100.0)
+    {
+        auto file = folder.getChildFile (name);
+        EXPECT_TRUE (writeWav (file, channels, frames, bits, rate)) << name;
+        return file;
+    }
+
+    DrumProcessor& drum() { return processor->drumProcessor; }
+
+    static void detune (DrumProcessor::SampleSlot& slot)
+    {
+        slot.pitch = 5.0f;
+        slot.fine = -20.0f;
+        slot.volume = 3.0f;
+        slot.start = 40.0f;
+        slot.attack = 7.0f;
+        slot.length = 50.0f;
+        slot.decay = 30.0f;
+    }
+
+    static void expectDefaultSettings (const DrumProcessor::SampleSlot& slot)
+    {
+        EXPECT_EQ (slot.pitch.load(), 0.0f);
+        EXPECT_EQ (slot.fine.load(), 0.0f);
+        EXPECT_EQ (slot.volume.load(), 0.0f);
+        EXPECT_EQ (slot.start.load(), 0.0f);
+        EXPECT_EQ (slot.attack.load(), 0.0f);
+        EXPECT_EQ (slot.length.load(), 100.0f);
+        EXPECT_EQ (slot.decay.load(), 0.0f);
+    }
+
+    juce::File folder;
+    std::unique_ptr<BrindleAudioProcessor> processor;
+};
+
+// A format whose reader opens but cannot decode: a damaged file that only
+// fails once its audio is read.
+struct UndecodableFormat : juce::AudioFormat
+{
+    UndecodableFormat() : juce::AudioFormat ("Undecodable", ".broken") {}
+
+    struct Reader : juce::AudioFormatReader
+    {
+        explicit Reader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "Undecodable")
+        {
+            sampleRate = 44100.0;
+            bitsPerSample = 16;
+            lengthInSamples = 1000;
+            numChannels = 2;
+        }
+
+        bool readSamples (int* const*, int, int, juce::int64, int) override { return false; }
+    };
+
+    juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        juce::ignoreUnused (deleteStreamIfOpeningFails);
+        return new Reader (stream);
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+    using juce::AudioFormat::createWriterFor;
+};
+} // namespace
+
+TEST_F (SampleSlots, TheDefaultKitFillsEverySlotInNameOrder)
+{
+    const char* firstNames[] { "Kick 1", "Snare 1", "Clap 1", "Hat Closed 1", "Hat Open 1", "Tom 1", "Perc 1", "Cymbal 1" };
+
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        ASSERT_EQ (drum().library[(size_t) lane].size(), 4u);
+        EXPECT_EQ (drum().getLaneSlot (lane), 0);
+
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const auto& s = drum().slots[(size_t) lane][(size_t) slot];
+            const auto expected = juce::String (firstNames[lane]).dropLastCharacters (1) + juce::String (slot + 1);
+            EXPECT_EQ (drum().getSlotName (lane, slot), expected);
+            EXPECT_EQ (drum().getSlotPath (lane, slot), "");
+            EXPECT_FALSE (drum().isSlotEmpty (lane, slot));
+            EXPECT_FALSE (drum().isSlotMissing (lane, slot));
+            EXPECT_EQ (s.sampleRate.load(), 44100.0);
+            expectDefaultSettings (s);
+
+            const auto& builtIn = drum().library[(size_t) lane][(size_t) slot];
+            EXPECT_EQ (builtIn.name, expected);
+            EXPECT_EQ (s.buffer.getNumSamples(), builtIn.buffer.getNumSamples());
+            EXPECT_NE (s.buffer.getReadPointer (0), builtIn.buffer.getReadPointer (0)) << "the slot holds its own copy";
+        }
+    }
+
+    const auto& kick1 = drum().slots[0][0].buffer;
+    EXPECT_EQ (kick1.getNumSamples(), 12348);
+    EXPECT_EQ (kick1.getNumChannels(), 2);
+    EXPECT_EQ (drum().slots[0][2].buffer.getNumChannels(), 1) << "Kick 3 is mono";
+    EXPECT_EQ (drum().slots[3][1].buffer.getNumSamples(), 8958);
+    EXPECT_EQ (drum().slots[7][1].buffer.getNumSamples(), 127180);
+}
+
+TEST_F (SampleSlots, UserFilesLoadInEveryPlainFormat)
+{
+    struct Case
+    {
+        const char* file;
+        int channels, bits;
+        juce::int64 frames;
+        double rate;
+    };
+
+    const Case cases[] {
+        { "Mono8.wav", 1, 8, 1000, 22050.0 },
+        { "Stereo16.wav", 2, 16, 44100, 44100.0 },
+        { "Mono24.wav", 1, 24, 777, 48000.0 },
+        { "Stereo32.wav", 2, 32, 4096, 96000.0 },
+        { "Quad16.wav", 4, 16, 300, 44100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = wav (c.file, c.channels, c.frames, c.bits, c.rate);
+        auto& slot = drum().slots[4][2];
+        detune (slot);
+
+        ASSERT_TRUE (drum().loadSampleIntoSlot (4, 2, file));
+        EXPECT_EQ (slot.buffer.getNumChannels(), c.channels);
+        EXPECT_EQ (slot.buffer.getNumSamples(), c.frames);
+        EXPECT_EQ (slot.sampleRate.load(), c.rate);
+        EXPECT_NEAR (slot.buffer.getSample (0, 1), (1 - 100) / 128.0f, 0.01f);
+        EXPECT_EQ (drum().getSlotName (4, 2), file.getFileNameWithoutExtension());
+        EXPECT_EQ (drum().getSlotPath (4, 2), file.getFullPathName());
+        EXPECT_FALSE (drum().isSlotMissing (4, 2));
+        expectDefaultSettings (slot);
+    }
+
+    EXPECT_EQ (drum().getSlotName (4, 1), "Hat Open 2") << "the other slots are untouched";
+}
+
+TEST_F (SampleSlots, TheSizeLimitHoldsAtTheExactBoundary)
+{
+    // 8-bit files keep the fixtures small; the decoded size is what counts.
+    const auto atLimit = wav ("AtLimit.wav", 2, 6553600, 8);
+    const auto oneOver = wav ("OneOver.wav", 2, 6553601, 8);
+    const auto monoOver = wav ("MonoOver.wav", 1, 13107201, 8);
+
+    int megabytes = -1;
+    EXPECT_FALSE (drum().isSampleTooLarge (atLimit, &megabytes));
+    EXPECT_EQ (megabytes, -1);
+    EXPECT_TRUE (drum().loadSampleIntoSlot (1, 0, atLimit));
+    EXPECT_EQ (drum().slots[1][0].buffer.getNumSamples(), 6553600);
+
+    for (const auto& file : { oneOver, monoOver })
+    {
+        SCOPED_TRACE (file.getFileName());
+        megabytes = -1;
+        EXPECT_TRUE (drum().isSampleTooLarge (file, &megabytes));
+        EXPECT_EQ (megabytes, 51);
+        EXPECT_TRUE (drum().isSampleTooLarge (file, nullptr));
+        EXPECT_FALSE (drum().loadSampleIntoSlot (1, 1, file));
+        EXPECT_EQ (drum().getSlotName (1, 1), "Snare 2");
+    }
+}
+
+TEST_F (SampleSlots, FailedLoadsLeaveTheSlotUntouched)
+{
+    const auto good = wav ("Good.wav", 1, 100, 16);
+    const auto notAudio = folder.getChildFile ("Text.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("this is not a wave file"));
+    const auto broken = folder.getChildFile ("Damaged.broken");
+    ASSERT_TRUE (broken.replaceWithText ("header only"));
+    drum().formatManager.registerFormat (new UndecodableFormat(), false);
+
+    struct Case
+    {
+        const char* what;
+        int lane, slot;
+        juce::File file;
+    };
+
+    const Case cases[] {
+        { "lane 8", 8, 0, good },
+        { "lane -1", -1, 0, good },
+        { "slot 4", 0, 4, good },
+        { "no such file", 0, 0, folder.getChildFile ("Nowhere.wav") },
+        { "a folder", 0, 0, folder },
+        { "not audio", 0, 0, notAudio },
+        { "audio that fails to decode", 0, 0, broken },
+       #if ! JUCE_WINDOWS
+        { "a device", 0, 0, juce::File ("/dev/null") },
+       #endif
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (drum().loadSampleIntoSlot (c.lane, c.slot, c.file));
+        EXPECT_EQ (drum().getSlotName (0, 0), "Kick 1");
+        EXPECT_EQ (drum().slots[0][0].buffer.getNumSamples(), 12348);
+        EXPECT_FALSE (drum().isSampleTooLarge (c.file, nullptr));
+    }
+}
+
+#if ! JUCE_WINDOWS
+TEST_F (SampleSlots, AFifoIsNeverOpened)
+{
+    const auto fifo = folder.getChildFile ("Pipe.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Opening a FIFO for reading blocks until a writer comes: the engine must
+    // refuse it before that. Should a call block, writers are opened to end it.
+    const auto withoutBlocking = [&] (std::function<bool()> call)
+    {
+        auto result = std::async (std::launch::async, std::move (call));
+        if (result.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "blocked on the FIFO";
+            while (result.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready)
+                if (const int writer = open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                    close (writer);
+        }
+        return result.get();
+    };
+
+    EXPECT_FALSE (withoutBlocking ([&] { return drum().loadSampleIntoSlot (0, 0, fifo); }));
+    EXPECT_FALSE (withoutBlocking ([&] { return drum().isSampleTooLarge (fifo, nullptr); }));
+    EXPECT_EQ (drum().getSlotName (0, 0), "Kick 1");
+}
+#endif
+
+TEST_F (SampleSlots, DisplayNamesAreCutAfterTwentyCharacters)
+{
+    const juce::String ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+
+    const std::pair<const char*, juce::String> cases[] {
+        { "Kick.wav", "Kick" },
+        { "Exactly twenty chars.wav", "Exactly twenty chars" },
+        { "Twenty-one characters.wav", "Twenty-one characte" + ellipsis },
+        { "A sample name of 28 letters.wav", "A sample name of 2" + juce::String ("8") + ellipsis },
+        { "Nineteen then space here.wav", "Nineteen then space" + ellipsis },
+        { "Eighteen chars and a space.wav", "Eighteen chars and" + juce::String (" ") + ellipsis },
+        { "no.extension.here", "no.extension" },
+        { ".hidden", ".hidden" },
+    };
+
+    for (const auto& [file, expected] : cases)
+    {
+        const auto name = DrumProcessor::makeDisplayName (folder.getChildFile (file));
+        EXPECT_EQ (name, expected) << file;
+        EXPECT_LE (name.length(), 20) << file;
+    }
+}
+
+TEST_F (SampleSlots, AMissingSlotKeepsItsPathAndResetBringsTheKitBack)
+{
+    auto& slot = drum().slots[2][1];
+    const auto rate = slot.sampleRate.load();
+    detune (slot);
+
+    drum().markSlotMissing (2, 1, "/old/disk/Samples/A long clap sample name.wav");
+    EXPECT_TRUE (drum().isSlotEmpty (2, 1));
+    EXPECT_TRUE (drum().isSlotMissing (2, 1));
+    EXPECT_EQ (drum().getSlotPath (2, 1), "/old/disk/Samples/A long clap sample name.wav");
+    EXPECT_EQ (drum().getSlotName (2, 1), juce::String ("A long clap sample ") + juce::String::charToString ((juce::juce_wchar) 0x2026));
+    EXPECT_EQ (slot.sampleRate.load(), rate);
+    expectDefaultSettings (slot);
+
+    drum().markSlotMissing (2, 2, "C:\\Users\\me\\Samples\\Clap Room.wav");
+    EXPECT_EQ (drum().getSlotName (2, 2), "Clap Room") << "paths stored on another system name the file too";
+
+    drum().markSlotMissing (8, 0, "/x/y.wav");
+    drum().markSlotMissing (0, 4, "/x/y.wav");
+    EXPECT_FALSE (drum().isSlotMissing (8, 0));
+
+    ASSERT_TRUE (drum().loadSampleIntoSlot (2, 3, wav ("User.wav", 2, 500, 16, 48000.0)));
+    detune (drum().slots[2][3]);
+
+    for (const int index : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (index);
+        drum().resetSlot (2, index);
+        const auto& reset = drum().slots[2][(size_t) index];
+        EXPECT_EQ (drum().getSlotName (2, index), "Clap " + juce::String (index + 1));
+        EXPECT_EQ (drum().getSlotPath (2, index), "");
+        EXPECT_FALSE (drum().isSlotMissing (2, index));
+        EXPECT_EQ (reset.buffer.getNumSamples(), drum().library[2][(size_t) index].buffer.getNumSamples());
+        EXPECT_EQ (reset.sampleRate.load(), 44100.0);
+        expectDefaultSettings (reset);
+    }
+
+    // A lane without a built-in sample for the slot empties it.
+    drum().library[6].resize (2);
+    ASSERT_TRUE (drum().loadSampleIntoSlot (6, 3, wav ("Perc.wav", 1, 100, 16)));
+    drum().resetSlot (6, 3);
+    EXPECT_TRUE (drum().isSlotEmpty (6, 3));
+    EXPECT_EQ (drum().getSlotName (6, 3), "");
+    EXPECT_EQ (drum().getSlotPath (6, 3), "");
+    EXPECT_FALSE (drum().isSlotMissing (6, 3));
+
+    EXPECT_TRUE (drum().isSlotEmpty (8, 0));
+    EXPECT_EQ (drum().getSlotName (0, -1), "");
+}
