@@ -74,6 +74,8 @@ void BrindleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
 
     lastBusMask = 0;
     updateActiveBusMask();
+
+    fxProcessor.prepare (newSampleRate, maximumBlockSize);
 }
 
 void BrindleAudioProcessor::releaseResources()
