@@ -1,6 +1,7 @@
 #include "plugin/PresetStore.h"
 
 #include "plugin/BrindleAudioProcessor.h"
+#include "plugin/JsonText.h"
 
 #include <BinaryData.h>
 
@@ -12,15 +13,21 @@ namespace
 bool isPresetListText (const juce::String& text)
 {
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed())
+    if (JsonText::parse (text, parsed).failed())
         return false;
 
-    return parsed.isArray() || (parsed.isObject() && parsed["presets"].isArray());
+    return parsed.isArray() || (parsed.getDynamicObject() != nullptr && parsed["presets"].isArray());
 }
 
 bool holdsId (const std::vector<PresetRecord>& records, const juce::String& id)
 {
     return std::any_of (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+}
+
+// A preset stored without an identifier got a new one when it was read.
+bool hasGeneratedId (const PresetRecord& record)
+{
+    return record.preset["id"].toString().isEmpty();
 }
 } // namespace
 
@@ -53,9 +60,10 @@ juce::var PresetStore::parsePresetList (const juce::String& text)
     if (text.isEmpty())
         return juce::Array<juce::var>();
 
-    const auto parsed = juce::JSON::parse (text);
+    const auto parsed = JsonText::parse (text);
 
-    if (parsed.isObject())
+    // JUCE counts arrays as objects too.
+    if (parsed.getDynamicObject() != nullptr)
         return parsed["presets"];
 
     if (parsed.isArray())
@@ -87,7 +95,7 @@ void PresetStore::appendRecords (const juce::var& list, bool factory, std::vecto
 
     for (const auto& element : *elements)
     {
-        if (! element.isObject())
+        if (element.getDynamicObject() == nullptr)
             continue;
 
         PresetRecord record;
@@ -130,6 +138,34 @@ PresetStore::UserFile PresetStore::readUserFile()
     appendRecords (parsePresetList (text), false, result.records);
     result.damaged = file.getSize() > 0 && ! isPresetListText (text);
     return result;
+}
+
+// Presets stored without an identifier draw a new one at every read; the
+// ones this store already shows keep theirs, so that they can still be
+// overwritten and deleted by the identifier the editor holds.
+PresetStore::UserFile PresetStore::readUserFileKeepingIds() const
+{
+    auto file = readUserFile();
+    std::vector<bool> taken (userPresets.size(), false);
+
+    for (auto& record : file.records)
+    {
+        if (! hasGeneratedId (record))
+            continue;
+
+        for (size_t i = 0; i < userPresets.size(); ++i)
+        {
+            const auto& known = userPresets[i];
+            if (! taken[i] && hasGeneratedId (known) && known.name == record.name && ! holdsId (file.records, known.id))
+            {
+                taken[i] = true;
+                record.id = known.id;
+                break;
+            }
+        }
+    }
+
+    return file;
 }
 
 void PresetStore::rebuildCombinedList()
@@ -179,7 +215,7 @@ juce::String PresetStore::savePresetAs (const juce::String& name)
     if (trimmed.isEmpty())
         return {};
 
-    const auto file = readUserFile();
+    const auto file = readUserFileKeepingIds();
     auto records = file.records;
 
     PresetRecord record;
@@ -197,7 +233,7 @@ bool PresetStore::updateUserPreset (const juce::String& id, const juce::String& 
     if (id.isEmpty() || trimmed.isEmpty())
         return false;
 
-    const auto file = readUserFile();
+    const auto file = readUserFileKeepingIds();
     auto records = file.records;
 
     const auto found = std::find_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
@@ -214,7 +250,7 @@ bool PresetStore::deleteUserPreset (const juce::String& id)
     if (id.isEmpty())
         return false;
 
-    const auto file = readUserFile();
+    const auto file = readUserFileKeepingIds();
     auto records = file.records;
 
     const auto removed = std::remove_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
@@ -246,17 +282,25 @@ bool PresetStore::writeUserPresets (const std::vector<PresetRecord>& records, bo
     if (keepCopyOfOldFile && ! file.copyFileTo (file.getSiblingFile ("UserPresets.json.bak")))
         return false;
 
-    // Only a complete, flushed file replaces the old one.
+    juce::MemoryOutputStream text;
+    if (! text.writeText (serialisePresets (records), false, false, "\r\n"))
+        return false;
+
+    // Only a complete file, flushed and read back, replaces the old one.
     juce::TemporaryFile temporary (file);
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.writeText (serialisePresets (records), false, false, "\r\n"))
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
             return false;
 
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
+
+    juce::MemoryBlock written;
+    if (! temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
+        return false;
 
     return temporary.overwriteTargetFileWithTemporary();
 }

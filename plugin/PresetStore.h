@@ -49,6 +49,7 @@ private:
     void loadUserPresets();
     static void appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records);
     static UserFile readUserFile();
+    UserFile readUserFileKeepingIds() const;
     static bool writeUserPresets (const std::vector<PresetRecord>& records, bool keepCopyOfOldFile);
     juce::String makeUniquePresetId (const std::vector<PresetRecord>& users) const;
     static juce::String makePresetId();

@@ -2,6 +2,7 @@
 // from either without trusting it.
 #include "plugin/BrindleAudioProcessor.h"
 
+#include "plugin/JsonText.h"
 #include "plugin/ParameterLayout.h"
 
 #include <cmath>
@@ -54,12 +55,14 @@ int elementCount (const juce::var& array, int limit)
 
 bool isNonFinite (const juce::var& value)
 {
-    return value.isDouble() && ! std::isfinite (static_cast<double> (value));
+    return (value.isDouble() || value.isString()) && ! std::isfinite (static_cast<double> (value));
 }
 
+// Numbers beyond the int range saturate rather than wrap; what is not a
+// finite number gives the fallback.
 int toInt (const juce::var& value, int fallback)
 {
-    if (value.isDouble() || value.isString())
+    if (value.isDouble() || value.isString() || value.isInt64())
     {
         const auto number = static_cast<double> (value);
         if (! std::isfinite (number))
@@ -73,10 +76,22 @@ int toInt (const juce::var& value, int fallback)
     return static_cast<int> (value);
 }
 
+bool toBool (const juce::var& value, bool fallback)
+{
+    return isNonFinite (value) ? fallback : static_cast<bool> (value);
+}
+
+// A number that a float cannot hold gives the fallback.
 float toFloat (double number, float fallback)
 {
-    const auto narrowed = static_cast<float> (number);
-    return std::isfinite (narrowed) ? narrowed : fallback;
+    return std::isfinite (number) && std::abs (number) <= std::numeric_limits<float>::max()
+               ? static_cast<float> (number)
+               : fallback;
+}
+
+float toClampedFloat (double number, float low, float high, float fallback)
+{
+    return std::isfinite (number) ? static_cast<float> (juce::jlimit<double> (low, high, number)) : fallback;
 }
 
 juce::StringArray commaSeparated (const juce::var& value)
@@ -110,35 +125,32 @@ juce::var parameterToVar (const juce::RangedAudioParameter& parameter)
     return {};
 }
 
-void setParameter (juce::RangedAudioParameter& parameter, float value)
+void setParameterValue (juce::RangedAudioParameter& parameter, float value)
 {
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
-void resetParameter (juce::RangedAudioParameter& parameter)
+void resetToDefault (juce::RangedAudioParameter& parameter)
 {
     parameter.setValueNotifyingHost (parameter.getDefaultValue());
 }
 
-// Stored values keep the parameter's class; anything that is not a finite
-// number gives the parameter's default.
+// Stored values keep the parameter's class and are clamped to its range;
+// anything that is not a finite number gives the parameter's default.
 void applyParameterValue (juce::RangedAudioParameter& parameter, const juce::var& value)
 {
     if (isNonFinite (value))
-        return resetParameter (parameter);
+        return resetToDefault (parameter);
 
     if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
-        return setParameter (parameter, static_cast<bool> (value) ? 1.0f : 0.0f);
+        return setParameterValue (parameter, static_cast<bool> (value) ? 1.0f : 0.0f);
 
     if (dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr
         || dynamic_cast<juce::AudioParameterChoice*> (&parameter) != nullptr)
-        return setParameter (parameter, static_cast<float> (toInt (value, 0)));
+        return setParameterValue (parameter, static_cast<float> (toInt (value, 0)));
 
-    const auto number = static_cast<double> (value);
-    if (! std::isfinite (number) || ! std::isfinite (static_cast<float> (number)))
-        return resetParameter (parameter);
-
-    setParameter (parameter, static_cast<float> (number));
+    const auto range = parameter.getNormalisableRange();
+    setParameterValue (parameter, static_cast<float> (juce::jlimit<double> (range.start, range.end, static_cast<double> (value))));
 }
 
 template <typename Cell>
@@ -226,7 +238,7 @@ juce::var BrindleAudioProcessor::buildStateObject()
     }
 
     juce::Array<juce::var> chain;
-    for (int entry = 0; entry < drum.chainSize.load(); ++entry)
+    for (int entry = 0; entry < juce::jmin (drum.chainSize.load(), Drum::maxChainEntries); ++entry)
     {
         const auto value = drum.chain[(size_t) entry].load();
         auto* object = new juce::DynamicObject();
@@ -268,8 +280,9 @@ void BrindleAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (isStandalone() || data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto state = juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes));
-    if (! state.isObject())
+    const auto state = JsonText::parse (juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes));
+    // JUCE counts arrays as objects too.
+    if (state.getDynamicObject() == nullptr)
         return;
 
     applyStateObject (state);
@@ -280,7 +293,7 @@ void BrindleAudioProcessor::setStateInformation (const void* data, int sizeInByt
     {
         const auto* bus = element (outputs, lane);
         if (auto* parameter = parameters.getParameter (laneParamId (laneTable[(size_t) lane].id, "audioout")))
-            setParameter (*parameter, static_cast<float> (bus == nullptr ? 0 : juce::jlimit (0, 8, toInt (*bus, 0))));
+            setParameterValue (*parameter, static_cast<float> (bus == nullptr ? 0 : juce::jlimit (0, 8, toInt (*bus, 0))));
     }
     restoring = false;
 
@@ -306,16 +319,16 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
     drum.preview.stopRequested.exchange (true);
 
     if (auto* arranger = parameters.getParameter ("drumarrangeron"))
-        setParameter (*arranger, 0.0f);
+        setParameterValue (*arranger, 0.0f);
 
     for (const auto* id : effectGlobalIds)
         if (auto* parameter = parameters.getParameter (id))
-            resetParameter (*parameter);
+            resetToDefault (*parameter);
 
     for (const auto& lane : laneTable)
         for (const auto* suffix : effectLaneSuffixes)
             if (auto* parameter = parameters.getParameter (laneParamId (lane.id, suffix)))
-                resetParameter (*parameter);
+                resetToDefault (*parameter);
 
     fxProcessor.clearSectionMutes();
 
@@ -407,14 +420,14 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
         }
 
     if (object->hasProperty ("polymeterOn"))
-        drum.polymeterOn.exchange (static_cast<bool> (state["polymeterOn"]));
+        drum.polymeterOn.exchange (toBool (state["polymeterOn"], drum.polymeterOn.load()));
 
     if (object->hasProperty ("polyPhaseSync"))
-        drum.polyPhaseSync.exchange (static_cast<bool> (state["polyPhaseSync"]));
+        drum.polyPhaseSync.exchange (toBool (state["polyPhaseSync"], drum.polyPhaseSync.load()));
 
     const auto starModes = state["starModes"];
     for (int lane = 0; lane < elementCount (starModes, numLanes); ++lane)
-        drum.setStarModeFlag (lane, static_cast<bool> (*element (starModes, lane)));
+        drum.setStarModeFlag (lane, toBool (*element (starModes, lane), false));
 
     const auto slotChoices = state["sampleIndices"];
     for (int lane = 0; lane < elementCount (slotChoices, numLanes); ++lane)
@@ -429,7 +442,11 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
         {
             const auto* lanePaths = element (paths, lane);
             const auto* stored = lanePaths != nullptr ? element (*lanePaths, slot) : nullptr;
-            const auto path = stored != nullptr ? stored->toString() : juce::String();
+
+            // Objects and arrays have no path text (their text is an address).
+            const auto hasPath = stored != nullptr && ! stored->isObject()
+                              && ! (stored->isDouble() && isNonFinite (*stored));
+            const auto path = hasPath ? stored->toString() : juce::String();
 
             if (path.isEmpty())
             {
@@ -451,7 +468,7 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
                 continue;
 
             drum.markSlotMissing (lane, slot, path);
-            missingSamples.addIfNotAlreadyThere (name);
+            missingSamples.addIfNotAlreadyThere (name.isNotEmpty() ? name : path);
         }
     }
 
@@ -468,7 +485,7 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
             auto& target = drum.slots[(size_t) lane][(size_t) slot];
             const auto setting = [&] (std::atomic<float>& field, int index, float low, float high, float fallback)
             {
-                field = juce::jlimit (low, high, toFloat (tokens[index].getDoubleValue(), fallback));
+                field = toClampedFloat (tokens[index].getDoubleValue(), low, high, fallback);
             };
 
             setting (target.pitch, 0, -24.0f, 24.0f, 0.0f);
@@ -488,7 +505,7 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
         for (int entry = 0; entry < elementCount (chain, Drum::maxChainEntries); ++entry)
         {
             const auto& value = *element (chain, entry);
-            if (! value.isObject())
+            if (value.getDynamicObject() == nullptr)
                 continue;
 
             const auto scene = toInt (value["scene"], 0);
