@@ -35,6 +35,10 @@ BrindleAudioProcessor::BrindleAudioProcessor()
     drumProcessor.loadDefaultKit();
 
     parameters.addParameterListener ("drumscene", this);
+    presetStore.applyPresetById ("a1b2c3d4");
+
+    // The factory "Default" is where the sequencer starts, not a reload to react to.
+    lastSeenGeneration = stateGeneration.load();
 }
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -140,14 +144,6 @@ const juce::String BrindleAudioProcessor::getProgramName (int)
 }
 
 void BrindleAudioProcessor::changeProgramName (int, const juce::String&)
-{
-}
-
-void BrindleAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void BrindleAudioProcessor::setStateInformation (const void*, int)
 {
 }
 

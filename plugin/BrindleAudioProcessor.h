@@ -43,6 +43,11 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // The whole musical state as one JSON object: the body of every preset
+    // and, with the lane output buses added, the state a host stores.
+    juce::var buildStateObject();
+    void applyStateObject (const juce::var& state);
+
     static BusesProperties makeBusesProperties();
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -1,6 +1,331 @@
 #include "plugin/PresetStore.h"
 
+#include "plugin/BrindleAudioProcessor.h"
+#include "plugin/JsonText.h"
+
+#include <BinaryData.h>
+
+#include <algorithm>
+
+namespace
+{
+// True when the text is a preset list: an object with a "presets" array, or a bare array.
+bool isPresetListText (const juce::String& text)
+{
+    juce::var parsed;
+    if (JsonText::parse (text, parsed).failed())
+        return false;
+
+    return parsed.isArray() || (parsed.getDynamicObject() != nullptr && parsed["presets"].isArray());
+}
+
+bool holdsId (const std::vector<PresetRecord>& records, const juce::String& id)
+{
+    return std::any_of (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+}
+
+// A preset stored without an identifier got a new one when it was read.
+bool hasGeneratedId (const PresetRecord& record)
+{
+    return record.preset["id"].toString().isEmpty();
+}
+} // namespace
+
 PresetStore::PresetStore (BrindleAudioProcessor& owner)
     : processor (owner)
 {
+    loadFactoryPresets();
+    loadUserPresets();
+    rebuildCombinedList();
+}
+
+juce::File PresetStore::getUserPresetsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Corvane Audio")
+        .getChildFile ("Brindle")
+        .getChildFile ("UserPresets.json");
+}
+
+juce::File PresetStore::getSamplesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Corvane Audio")
+        .getChildFile ("Brindle")
+        .getChildFile ("Samples");
+}
+
+juce::var PresetStore::parsePresetList (const juce::String& text)
+{
+    if (text.isEmpty())
+        return juce::Array<juce::var>();
+
+    const auto parsed = JsonText::parse (text);
+
+    // JUCE counts arrays as objects too.
+    if (parsed.getDynamicObject() != nullptr)
+        return parsed["presets"];
+
+    if (parsed.isArray())
+        return parsed;
+
+    return juce::Array<juce::var>();
+}
+
+juce::String PresetStore::makePresetId()
+{
+    return juce::String::formatted ("%08x", static_cast<unsigned int> (juce::Random::getSystemRandom().nextInt()));
+}
+
+juce::String PresetStore::makeUniquePresetId (const std::vector<PresetRecord>& users) const
+{
+    for (;;)
+    {
+        auto id = makePresetId();
+        if (! holdsId (factoryPresets, id) && ! holdsId (userPresets, id) && ! holdsId (users, id))
+            return id;
+    }
+}
+
+void PresetStore::appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records)
+{
+    const auto* elements = list.getArray();
+    if (elements == nullptr)
+        return;
+
+    for (const auto& element : *elements)
+    {
+        if (element.getDynamicObject() == nullptr)
+            continue;
+
+        PresetRecord record;
+        record.factory = factory;
+        record.id = element["id"].toString();
+        record.name = element["name"].toString();
+        record.description = element["description"].toString();
+        record.preset = element;
+
+        if (record.name.isEmpty())
+            continue;
+
+        if (record.id.isEmpty())
+            record.id = makePresetId();
+
+        records.push_back (std::move (record));
+    }
+}
+
+void PresetStore::loadFactoryPresets()
+{
+    const auto text = juce::String::fromUTF8 (BinaryData::SystemPresets_json, BinaryData::SystemPresets_jsonSize);
+    appendRecords (parsePresetList (text), true, factoryPresets);
+}
+
+void PresetStore::loadUserPresets()
+{
+    userPresets = readUserFile().records;
+}
+
+PresetStore::UserFile PresetStore::readUserFile()
+{
+    UserFile result;
+    const auto file = getUserPresetsFile();
+
+    if (! file.existsAsFile())
+        return result;
+
+    const auto text = file.loadFileAsString();
+    appendRecords (parsePresetList (text), false, result.records);
+    result.damaged = file.getSize() > 0 && ! isPresetListText (text);
+    return result;
+}
+
+// Presets stored without an identifier draw a new one at every read; the
+// ones this store already shows keep theirs, so that they can still be
+// overwritten and deleted by the identifier the editor holds.
+PresetStore::UserFile PresetStore::readUserFileKeepingIds() const
+{
+    auto file = readUserFile();
+    std::vector<bool> taken (userPresets.size(), false);
+
+    for (auto& record : file.records)
+    {
+        if (! hasGeneratedId (record))
+            continue;
+
+        for (size_t i = 0; i < userPresets.size(); ++i)
+        {
+            const auto& known = userPresets[i];
+            if (! taken[i] && hasGeneratedId (known) && known.name == record.name && ! holdsId (file.records, known.id))
+            {
+                taken[i] = true;
+                record.id = known.id;
+                break;
+            }
+        }
+    }
+
+    return file;
+}
+
+void PresetStore::rebuildCombinedList()
+{
+    allPresets.clear();
+    allPresets.reserve (factoryPresets.size() + userPresets.size());
+    allPresets.insert (allPresets.end(), factoryPresets.begin(), factoryPresets.end());
+    allPresets.insert (allPresets.end(), userPresets.begin(), userPresets.end());
+    factoryCount = static_cast<int> (factoryPresets.size());
+}
+
+void PresetStore::reload()
+{
+    factoryPresets.clear();
+    userPresets.clear();
+    loadFactoryPresets();
+    loadUserPresets();
+    rebuildCombinedList();
+}
+
+bool PresetStore::applyPresetById (const juce::String& id)
+{
+    if (id.isEmpty())
+        return false;
+
+    const auto found = std::find_if (allPresets.begin(), allPresets.end(),
+                                     [&] (const PresetRecord& r) { return r.id == id; });
+    if (found == allPresets.end())
+        return false;
+
+    processor.applyStateObject (found->preset);
+    return true;
+}
+
+bool PresetStore::applyPresetAt (int index)
+{
+    if (index < 0 || index >= static_cast<int> (allPresets.size()))
+        return false;
+
+    processor.applyStateObject (allPresets[(size_t) index].preset);
+    return true;
+}
+
+juce::String PresetStore::savePresetAs (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return {};
+
+    const auto file = readUserFileKeepingIds();
+    auto records = file.records;
+
+    PresetRecord record;
+    record.id = makeUniquePresetId (records);
+    record.name = trimmed;
+    record.preset = processor.buildStateObject();
+    records.push_back (record);
+
+    return commitUserPresets (file, std::move (records)) ? record.id : juce::String();
+}
+
+bool PresetStore::updateUserPreset (const juce::String& id, const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (id.isEmpty() || trimmed.isEmpty())
+        return false;
+
+    const auto file = readUserFileKeepingIds();
+    auto records = file.records;
+
+    const auto found = std::find_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+    if (found == records.end())
+        return false;
+
+    found->name = trimmed;
+    found->preset = processor.buildStateObject();
+    return commitUserPresets (file, std::move (records));
+}
+
+bool PresetStore::deleteUserPreset (const juce::String& id)
+{
+    if (id.isEmpty())
+        return false;
+
+    const auto file = readUserFileKeepingIds();
+    auto records = file.records;
+
+    const auto removed = std::remove_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+    if (removed == records.end())
+        return false;
+
+    records.erase (removed, records.end());
+    return commitUserPresets (file, std::move (records));
+}
+
+bool PresetStore::commitUserPresets (const UserFile& file, std::vector<PresetRecord> records)
+{
+    if (! writeUserPresets (records, file.damaged))
+        return false;
+
+    userPresets = std::move (records);
+    rebuildCombinedList();
+    return true;
+}
+
+bool PresetStore::writeUserPresets (const std::vector<PresetRecord>& records, bool keepCopyOfOldFile)
+{
+    const auto file = getUserPresetsFile();
+
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // A damaged file may still hold the user's work: keep it beside the new one.
+    if (keepCopyOfOldFile && ! file.copyFileTo (file.getSiblingFile ("UserPresets.json.bak")))
+        return false;
+
+    juce::MemoryOutputStream text;
+    if (! text.writeText (serialisePresets (records), false, false, "\r\n"))
+        return false;
+
+    // Only a complete file, flushed and read back, replaces the old one.
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    juce::MemoryBlock written;
+    if (! temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::String PresetStore::serialisePresets (const std::vector<PresetRecord>& records)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& record : records)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("id", record.id);
+        object->setProperty ("name", record.name);
+        object->setProperty ("description", record.description);
+
+        if (const auto* preset = record.preset.getDynamicObject())
+            for (const auto& property : preset->getProperties())
+                if (property.name != juce::Identifier ("id") && property.name != juce::Identifier ("name")
+                    && property.name != juce::Identifier ("description"))
+                    object->setProperty (property.name, property.value);
+
+        list.add (juce::var (object));
+    }
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("presets", list);
+    return juce::JSON::toString (juce::var (root), false, 15);
 }

@@ -187,6 +187,52 @@ void addKick (std::vector<float>& expected, const juce::AudioBuffer<float>& kick
     }
 }
 
+// The plug-in's own bytes of the state, as the VST3 host keeps them.
+juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock data, component;
+    instance.getStateInformation (data);
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+
+    return component;
+}
+
+void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (xml, data);
+    instance.setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void setComponentState (juce::AudioPluginInstance& instance, const juce::String& json)
+{
+    setComponentState (instance, juce::MemoryBlock (json.toRawUTF8(), json.getNumBytesAsUTF8()));
+}
+
+// The JSON text of a component state: everything before the wrapper's block.
+juce::var stateObjectOf (const juce::MemoryBlock& component)
+{
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const auto* end = bytes + component.getSize();
+    return juce::JSON::parse (juce::String::fromUTF8 (bytes, (int) (std::find (bytes, end, 0) - bytes)));
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
+
 bool isCleanAndSilent (const juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -401,4 +447,73 @@ TEST (HostedPlugin, FollowsMidiInputParametersAndItsOutputs)
         EXPECT_EQ (largestDifference (channel, {}), 0.0f);
 
     instance.releaseResources();
+}
+
+TEST (HostedPlugin, SavesItsStateAsJsonBeforeTheWrappersBlock)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+
+    const auto component = componentState (*plugin.instance);
+    ASSERT_GT (component.getSize(), 1000u);
+    EXPECT_EQ (static_cast<const char*> (component.getData())[0], '{');
+    const juce::String magic ("JUCEPrivateData");
+    const auto tail = (int) component.getSize() - magic.length();
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (component.getData()) + tail, magic.length()), magic);
+
+    const auto state = stateObjectOf (component);
+    ASSERT_NE (state.getDynamicObject(), nullptr);
+    EXPECT_EQ ((int) state["version"], 1);
+    EXPECT_EQ (state["params"].getDynamicObject()->getProperties().size(), 131);
+    EXPECT_EQ (juce::JSON::toString (state["audioOutputs"], true), "[0, 0, 0, 0, 0, 0, 0, 0]");
+    EXPECT_EQ (state["patterns"][0][0].toString(), "1,0,0,0,1,0,0,0,1,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+}
+
+// A host hands back raw component bytes; what the plug-in reads must show in
+// the parameter values and the routing the host sees, and come back unchanged.
+TEST (HostedPlugin, RestoresCraftedStatesAsTheHostSeesThem)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    setComponentState (instance, R"({"version": 1,
+        "params": {"drumswing": 0.37, "drumrate": 3, "drumscene": 7, "drummidiout": false, "drumkickvol": 0.25,
+                   "drumkickaudioout": 6, "drumdelayfb": 0.9, "drumsnaremute": true, "drumtommidinote": 300},
+        "audioOutputs": [3, 0, 8, "2", -4, 12]})");
+
+    const std::pair<const char*, float> expected[] {
+        { "Swing", 0.37f }, { "Drum Rate", 1.0f }, { "Scene", 0.0f }, { "MIDI Out", 1.0f }, { "Kick Vol", 0.25f },
+        { "Delay Feedback", 0.9f }, { "Snare Mute", 1.0f }, { "Tom MIDI Note", 1.0f }, { "Reverb Size", 0.5f },
+        { "Kick Audio Out", 3.0f / 8.0f }, { "Snare Audio Out", 0.0f }, { "Clap Audio Out", 1.0f },
+        { "Closed Hat Audio Out", 2.0f / 8.0f }, { "Open Hat Audio Out", 0.0f }, { "Tom Audio Out", 1.0f },
+        { "Perc Audio Out", 0.0f }, { "Cymbal Audio Out", 0.0f },
+    };
+    for (const auto& [name, value] : expected)
+    {
+        auto* parameter = findParameter (instance, name);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->getValue(), value, 1.0e-6f) << name;
+    }
+
+    EXPECT_EQ (findParameter (instance, "Kick Audio Out")->getCurrentValueAsText(), "4");
+
+    const auto saved = componentState (instance);
+    const auto state = stateObjectOf (saved);
+    EXPECT_EQ (juce::JSON::toString (state["audioOutputs"], true), "[3, 0, 8, 2, 0, 8, 0, 0]");
+    EXPECT_NEAR ((double) state["params"]["drumswing"], 0.37, 1.0e-6);
+    EXPECT_FALSE (state["params"].hasProperty ("drumscene"));
+
+    // What the host stored comes back byte for byte.
+    setComponentState (instance, saved);
+    EXPECT_TRUE (componentState (instance) == saved);
+
+    // Text that is no state object changes nothing; a state without outputs routes every lane to the main output.
+    setComponentState (instance, "[\"not\", \"a state\"]");
+    EXPECT_TRUE (componentState (instance) == saved);
+
+    setComponentState (instance, R"({"params": {"drumswing": 0.5}})");
+    EXPECT_NEAR (findParameter (instance, "Swing")->getValue(), 0.5f, 1.0e-6f);
+    for (const auto& lane : laneTable)
+        EXPECT_FLOAT_EQ (findParameter (instance, juce::String (lane.displayName) + " Audio Out")->getValue(), 0.0f) << lane.id;
 }

@@ -1,0 +1,470 @@
+#include "StateTestSupport.h"
+
+#include <chrono>
+#include <regex>
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <sys/resource.h>
+#endif
+
+using namespace state_test;
+using engine_test::makeProcessor;
+using engine_test::setParameter;
+
+namespace
+{
+juce::File userFile()
+{
+    return PresetStore::getUserPresetsFile();
+}
+
+juce::File companyFolder()
+{
+    return userFile().getParentDirectory().getParentDirectory();
+}
+
+juce::File backupFile()
+{
+    return userFile().getSiblingFile ("UserPresets.json.bak");
+}
+
+void writeUserFile (const juce::String& text)
+{
+    ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (userFile().replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+juce::var userFileContent()
+{
+    return juce::JSON::parse (userFile().loadFileAsString());
+}
+
+juce::StringArray namesInFile()
+{
+    juce::StringArray names;
+    const auto content = userFileContent();
+    if (const auto* presets = content["presets"].getArray())
+        for (const auto& preset : *presets)
+            names.add (preset["name"].toString());
+    return names;
+}
+
+juce::StringArray userNames (const PresetStore& store)
+{
+    juce::StringArray names;
+    for (size_t i = (size_t) store.factoryCount; i < store.allPresets.size(); ++i)
+        names.add (store.allPresets[i].name);
+    return names;
+}
+
+const PresetRecord* findPreset (const PresetStore& store, const juce::String& name)
+{
+    for (const auto& record : store.allPresets)
+        if (record.name == name)
+            return &record;
+    return nullptr;
+}
+
+float parameterValue (BrindleAudioProcessor& processor, const juce::String& id)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+bool isPresetId (const juce::String& id)
+{
+    return std::regex_match (id.toStdString(), std::regex ("[0-9a-f]{8}"));
+}
+
+class PresetStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override { removeUserFolder(); }
+    void TearDown() override { removeUserFolder(); }
+
+    static void removeUserFolder()
+    {
+        companyFolder().deleteRecursively();
+        companyFolder().deleteFile();
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PresetStoreTest, FreshProcessorListsTheFactoryPresetsAndPlaysDefault)
+{
+    auto processor = makeProcessor (false);
+    const auto& store = processor->presetStore;
+
+    const std::pair<const char*, const char*> factory[] {
+        { "a1b2c3d4", "Default" }, { "e5f6a7b8", "Empty" }, { "8875a11f", "Techno 1" }, { "57999842", "Techno 2" },
+        { "db50a860", "Rock 1" }, { "6bd71747", "Rock 2" }, { "01b5fc95", "Rock 3" }, { "c8935403", "Hip Hop 1" },
+        { "e926f751", "Hip Hop 2" }, { "2c82b9d7", "House 1" }, { "12c0298b", "House 2" }, { "289fe657", "Latin 1" },
+        { "b221265e", "Latin 2" }, { "995f1d09", "Funk" }, { "466bcc93", "Reggae" }, { "b9d24eb6", "Jazz" },
+        { "ca30e3ca", "Drum & Bass" }, { "116f2ebd", "Afrobeat" }, { "a42378c2", "Breakbeat" }, { "bc2c8341", "Disco" },
+        { "7e41d9a3", "Trap" }, { "5cf02b88", "Lo-fi" }, { "d81a4f27", "80s" }, { "3fa9c1b5", "Synth Wave" },
+        { "9e57d20c", "Pop" }, { "8c3f5a72", "Glitch" }, { "4d9b7e16", "Electro" }, { "9c15e7b4", "Breakcore" },
+        { "b7e41c09", "Industrial" }, { "2fa60d83", "EBM" }, { "6b8d3e91", "Polyrhythm 1" }, { "5e8a72d4", "Polyrhythm 2" },
+        { "21c96b3a", "Polyrhythm 3" },
+    };
+
+    ASSERT_EQ (store.allPresets.size(), std::size (factory));
+    EXPECT_EQ (store.factoryCount, 33);
+    for (size_t i = 0; i < std::size (factory); ++i)
+    {
+        EXPECT_TRUE (store.allPresets[i].factory);
+        EXPECT_EQ (store.allPresets[i].id, factory[i].first);
+        EXPECT_EQ (store.allPresets[i].name, factory[i].second);
+        EXPECT_EQ (store.allPresets[i].description, "");
+    }
+
+    // "Default" was applied by the constructor.
+    const int kick[] { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 };
+    for (size_t step = 0; step < 32; ++step)
+        EXPECT_EQ (processor->drumProcessor.pattern[0][0][step].load(), step < 16 ? kick[step] : 0);
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "drummastervol"), 0.71f);
+    EXPECT_FALSE (userFile().exists());
+
+    EXPECT_TRUE (userFile().getFullPathName().endsWith (".config/Corvane Audio/Brindle/UserPresets.json"));
+    EXPECT_EQ (PresetStore::getSamplesFolder(), userFile().getSiblingFile ("Samples"));
+
+    auto& mutableStore = processor->presetStore;
+    EXPECT_FALSE (mutableStore.applyPresetById (""));
+    EXPECT_FALSE (mutableStore.applyPresetById ("A1B2C3D4"));
+    EXPECT_FALSE (mutableStore.applyPresetAt (-1));
+    EXPECT_FALSE (mutableStore.applyPresetAt (33));
+    EXPECT_TRUE (mutableStore.applyPresetAt (1));
+    EXPECT_EQ (processor->drumProcessor.pattern[0][0][0].load(), 0);
+}
+
+TEST_F (PresetStoreTest, SavesATrimmedNameAsTheLastPresetInListAndFile)
+{
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+
+    EXPECT_EQ (store.savePresetAs (" \t  "), "");
+    EXPECT_FALSE (userFile().exists());
+    EXPECT_EQ (store.allPresets.size(), 33u);
+
+    setParameter (*processor, "drumswing", 0.42f);
+    const auto id = store.savePresetAs ("  My Beat  ");
+    EXPECT_TRUE (isPresetId (id)) << id;
+
+    ASSERT_EQ (store.allPresets.size(), 34u);
+    EXPECT_EQ (store.factoryCount, 33);
+    EXPECT_EQ (store.allPresets.back().id, id);
+    EXPECT_EQ (store.allPresets.back().name, "My Beat");
+    EXPECT_FALSE (store.allPresets.back().factory);
+
+    // UTF-8 without a byte-order mark, CRLF throughout, at most 15 decimals.
+    const auto bytes = bytesOf (userFile());
+    const auto text = bytes.toString();
+    ASSERT_GT (bytes.getSize(), 3u);
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[0], '{');
+    EXPECT_GT (text.indexOf ("\r\n"), 0);
+    for (int i = text.indexOfChar ('\n'); i >= 0; i = text.indexOfChar (i + 1, '\n'))
+        ASSERT_EQ (text[i - 1], '\r') << "line feed at " << i;
+    EXPECT_FALSE (std::regex_search (text.toStdString(), std::regex ("\\.[0-9]{16}")));
+
+    const auto presets = userFileContent()["presets"];
+    ASSERT_EQ (presets.size(), 1);
+    const auto& saved = presets[0].getDynamicObject()->getProperties();
+    juce::StringArray keys;
+    for (const auto& property : saved)
+        keys.add (property.name.toString());
+    EXPECT_EQ (keys.joinIntoString (","),
+               "id,name,description,version,params,patterns,velocities,sampleIndices,starModes,laneStepsPerScene,"
+               "laneLengthsPerScene,polymeterOn,polyPhaseSync,samplePaths,sampleSettings,chain");
+    EXPECT_EQ (saved["id"].toString(), id);
+    EXPECT_EQ (saved["name"].toString(), "My Beat");
+    EXPECT_EQ (saved["description"].toString(), "");
+
+    // A second one goes after it; both come back with their state.
+    setParameter (*processor, "drumswing", 0.1f);
+    const auto second = store.savePresetAs ("Second");
+    EXPECT_EQ (namesInFile(), juce::StringArray ({ "My Beat", "Second" }));
+    EXPECT_NE (second, id);
+
+    ASSERT_TRUE (store.applyPresetById (id));
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "drumswing"), 0.42f);
+
+    auto reopened = makeProcessor (false);
+    EXPECT_EQ (userNames (reopened->presetStore), juce::StringArray ({ "My Beat", "Second" }));
+    ASSERT_TRUE (reopened->presetStore.applyPresetAt (34));
+    EXPECT_FLOAT_EQ (parameterValue (*reopened, "drumswing"), 0.1f);
+}
+
+TEST_F (PresetStoreTest, UpdatesAndDeletesOnlyUserPresets)
+{
+    writeUserFile (R"({"presets": [{"id": "0000000a", "name": "A", "description": "kept text", "version": 1, "extra": [1, 2]},
+                                   {"id": "0000000b", "name": "B", "description": "", "unknown": {"deep": true}}]})");
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    ASSERT_EQ (userNames (store), juce::StringArray ({ "A", "B" }));
+
+    EXPECT_FALSE (store.updateUserPreset ("a1b2c3d4", "Mine now"));
+    EXPECT_FALSE (store.updateUserPreset ("0000000a", "   "));
+    EXPECT_FALSE (store.updateUserPreset ("", "A"));
+    EXPECT_EQ (store.allPresets[0].name, "Default");
+
+    const auto untouched = bytesOf (userFile());
+    EXPECT_FALSE (store.deleteUserPreset ("deadbeef"));
+    EXPECT_FALSE (store.deleteUserPreset ("a1b2c3d4"));
+    EXPECT_FALSE (store.deleteUserPreset (""));
+    EXPECT_TRUE (bytesOf (userFile()) == untouched);
+
+    // Overwriting replaces the object with the current state; identifier and description stay.
+    setParameter (*processor, "drumswing", 0.65f);
+    EXPECT_TRUE (store.updateUserPreset ("0000000a", " A two "));
+    EXPECT_EQ (userNames (store), juce::StringArray ({ "A two", "B" }));
+
+    auto presets = userFileContent()["presets"];
+    ASSERT_EQ (presets.size(), 2);
+    EXPECT_EQ (presets[0]["id"].toString(), "0000000a");
+    EXPECT_EQ (presets[0]["description"].toString(), "kept text");
+    EXPECT_FALSE (presets[0].hasProperty ("extra"));
+    EXPECT_FLOAT_EQ ((float) presets[0]["params"]["drumswing"], 0.65f);
+    EXPECT_TRUE (presets[1]["unknown"]["deep"]); // other presets keep what this system does not know
+
+    EXPECT_TRUE (store.deleteUserPreset ("0000000a"));
+    EXPECT_EQ (userNames (store), juce::StringArray ("B"));
+    EXPECT_EQ (namesInFile(), juce::StringArray ("B"));
+    EXPECT_TRUE (userFileContent()["presets"][0]["unknown"]["deep"]);
+}
+
+TEST_F (PresetStoreTest, ReadsBareArraysAndDropsWhatItCannotShow)
+{
+    writeUserFile ("[\r\n"
+                   R"({"id": "11111111", "name": "Kept", "description": "d", "params": {"drumswing": 0.25}, "zzz": [1, {"a": null}]},)"
+                   R"({"name": "No id", "params": {"drumswing": 0.5}},)"
+                   R"({"id": "22222222", "description": "no name"},)"
+                   R"({"id": "33333333", "name": ""},)"
+                   R"(42, "text", null, [],)"
+                   R"({"id": "44444444", "name": "Other"})"
+                   "]");
+
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    ASSERT_EQ (userNames (store), juce::StringArray ({ "Kept", "No id", "Other" }));
+
+    ASSERT_TRUE (store.applyPresetById ("11111111"));
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "drumswing"), 0.25f);
+
+    // A preset stored without an identifier draws a new one at every read...
+    const auto drawn = findPreset (store, "No id")->id;
+    EXPECT_TRUE (isPresetId (drawn));
+    store.reload();
+    const auto redrawn = findPreset (store, "No id")->id;
+    EXPECT_NE (redrawn, drawn);
+
+    // ...yet it can be overwritten and deleted by the one the list shows.
+    EXPECT_TRUE (store.updateUserPreset (redrawn, "No id"));
+    EXPECT_EQ (userFileContent()["presets"][1]["id"].toString(), redrawn);
+    EXPECT_TRUE (store.deleteUserPreset (redrawn));
+
+    // The next write makes an object of it, without the presets it could not show.
+    const auto text = userFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("{\r\n"));
+    EXPECT_EQ (namesInFile(), juce::StringArray ({ "Kept", "Other" }));
+    const auto kept = userFileContent()["presets"][0];
+    EXPECT_EQ (kept["description"].toString(), "d");
+    EXPECT_EQ (juce::JSON::toString (kept["zzz"], true), "[1, {\"a\": null}]");
+    EXPECT_EQ (kept.getDynamicObject()->getProperties().getName (4).toString(), "zzz");
+}
+
+TEST_F (PresetStoreTest, KeepsACopyOfADamagedFileBeforeReplacingIt)
+{
+    const juce::StringArray damaged {
+        "{\"presets\": [{\"id\": \"12345678\", \"name\": \"Half",
+        "{\"presets\": 5}",
+        "{\"other\": []}",
+        "   \r\n",
+        juce::String::fromUTF8 ("\xef\xbb\xbf{oops"),
+        "{\"presets\": " + juce::String::repeatedString ("[", 100000), // deeper than the parser's stack would take
+    };
+
+    for (const auto& text : damaged)
+    {
+        SCOPED_TRACE (text.substring (0, 40));
+        companyFolder().deleteRecursively();
+        writeUserFile (text);
+        const auto original = bytesOf (userFile());
+
+        auto processor = makeProcessor (false);
+        EXPECT_EQ (processor->presetStore.allPresets.size(), 33u);
+        EXPECT_TRUE (bytesOf (userFile()) == original); // reading never writes
+
+        EXPECT_TRUE (isPresetId (processor->presetStore.savePresetAs ("Fresh")));
+        EXPECT_TRUE (bytesOf (backupFile()) == original);
+        EXPECT_EQ (namesInFile(), juce::StringArray ("Fresh"));
+
+        // A sound file needs no copy.
+        backupFile().deleteFile();
+        EXPECT_TRUE (processor->presetStore.savePresetAs ("Again").isNotEmpty());
+        EXPECT_FALSE (backupFile().exists());
+    }
+
+    // Without a place for the copy, the damaged file stays as it is.
+    companyFolder().deleteRecursively();
+    writeUserFile ("{oops");
+    ASSERT_TRUE (backupFile().getChildFile ("occupied").create().wasOk());
+    auto processor = makeProcessor (false);
+    EXPECT_EQ (processor->presetStore.savePresetAs ("Lost?"), "");
+    EXPECT_EQ (userFile().loadFileAsString(), "{oops");
+    EXPECT_EQ (processor->presetStore.allPresets.size(), 33u);
+}
+
+TEST_F (PresetStoreTest, AFailedWriteIsAFailureAndChangesNothing)
+{
+    // The folder cannot be made: its parent is a file.
+    ASSERT_TRUE (companyFolder().replaceWithText ("not a folder"));
+    {
+        auto processor = makeProcessor (false);
+        auto& store = processor->presetStore;
+        EXPECT_EQ (store.savePresetAs ("Nowhere"), "");
+        EXPECT_EQ (store.allPresets.size(), 33u);
+        EXPECT_EQ (companyFolder().loadFileAsString(), "not a folder");
+    }
+    companyFolder().deleteFile();
+
+   #if JUCE_LINUX
+    // The disk fills up while the file is written.
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    const auto first = store.savePresetAs ("First");
+    const auto second = store.savePresetAs ("Second");
+    ASSERT_TRUE (first.isNotEmpty() && second.isNotEmpty());
+    const auto before = bytesOf (userFile());
+
+    rlimit original {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 4096;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    const auto saved = store.savePresetAs ("Third");
+    const auto updated = store.updateUserPreset (first, "First again");
+    const auto deleted = store.deleteUserPreset (second);
+
+    setrlimit (RLIMIT_FSIZE, &original);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (saved, "");
+    EXPECT_FALSE (updated);
+    EXPECT_FALSE (deleted);
+    EXPECT_EQ (userNames (store), juce::StringArray ({ "First", "Second" }));
+    EXPECT_TRUE (bytesOf (userFile()) == before);
+
+    juce::StringArray leftovers;
+    for (const auto& entry : juce::RangedDirectoryIterator (userFile().getParentDirectory(), false, "*", juce::File::findFilesAndDirectories))
+        leftovers.add (entry.getFile().getFileName());
+    EXPECT_EQ (leftovers, juce::StringArray ("UserPresets.json"));
+
+    EXPECT_TRUE (store.deleteUserPreset (second));
+    EXPECT_EQ (namesInFile(), juce::StringArray ("First"));
+   #endif
+}
+
+TEST_F (PresetStoreTest, TwoInstancesKeepEachOthersPresets)
+{
+    auto one = makeProcessor (false);
+    auto two = makeProcessor (false);
+    auto& first = one->presetStore;
+    auto& second = two->presetStore;
+
+    const auto a = first.savePresetAs ("From one");
+    const auto b = second.savePresetAs ("From two");
+    EXPECT_EQ (namesInFile(), juce::StringArray ({ "From one", "From two" }));
+    EXPECT_EQ (userNames (second), juce::StringArray ({ "From one", "From two" }));
+
+    EXPECT_TRUE (first.savePresetAs ("One again").isNotEmpty());
+    EXPECT_EQ (namesInFile(), juce::StringArray ({ "From one", "From two", "One again" }));
+
+    EXPECT_TRUE (second.deleteUserPreset (a));
+    EXPECT_TRUE (first.updateUserPreset (b, "Two, by one"));
+    EXPECT_EQ (namesInFile(), juce::StringArray ({ "Two, by one", "One again" }));
+    EXPECT_EQ (userNames (first), juce::StringArray ({ "Two, by one", "One again" }));
+
+    // The other instance deleted it already: nothing to do, nothing written.
+    const auto before = bytesOf (userFile());
+    EXPECT_FALSE (first.deleteUserPreset (a));
+    EXPECT_FALSE (second.updateUserPreset (a, "Back"));
+    EXPECT_TRUE (bytesOf (userFile()) == before);
+
+    second.reload();
+    EXPECT_EQ (userNames (second), juce::StringArray ({ "Two, by one", "One again" }));
+
+    // An identifier drawn twice is drawn again.
+    juce::Random::getSystemRandom().setSeed (7);
+    const auto x = first.savePresetAs ("X");
+    juce::Random::getSystemRandom().setSeed (7);
+    const auto y = second.savePresetAs ("Y");
+    EXPECT_TRUE (isPresetId (x) && isPresetId (y));
+    EXPECT_NE (x, y);
+    juce::Random::getSystemRandom().setSeedRandomly();
+}
+
+//==============================================================================
+// Damaged preset files: reading them and applying what they hold never
+// crashes or lets a value out of range, and the next save always works.
+TEST_F (PresetStoreTest, SurvivesMutatedPresetFiles)
+{
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+
+    ASSERT_TRUE (store.applyPresetById ("b7e41c09"));
+    ASSERT_TRUE (store.savePresetAs ("Industrial copy").isNotEmpty());
+    ASSERT_TRUE (store.applyPresetById ("7e41d9a3"));
+    ASSERT_TRUE (store.savePresetAs ("Trap copy").isNotEmpty());
+    const auto base = userFile().loadFileAsString();
+
+    Mutator mutator (0xf11e);
+    // A fixed number of files, then more while time allows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (1000);
+    const auto more = [&] (int done) { return done < 80 || (done < 600 && std::chrono::steady_clock::now() < deadline); };
+    int iterations = 0;
+
+    for (; more (iterations); ++iterations)
+    {
+        auto list = juce::JSON::parse (base);
+        for (int count = mutator.random.nextInt (5) + 1; --count >= 0;)
+            mutator.mutate (list);
+
+        auto text = juce::JSON::toString (list, mutator.random.nextBool(), 15);
+        if (mutator.random.nextBool())
+            text = mutator.mutateText (text);
+        writeUserFile (text);
+
+        store.reload();
+        ASSERT_EQ (store.factoryCount, 33);
+        ASSERT_EQ (store.allPresets.size(), (size_t) store.factoryCount + store.userPresets.size());
+
+        for (auto index = (size_t) store.factoryCount; index < store.allPresets.size() && index < 36; ++index)
+        {
+            ASSERT_TRUE (store.allPresets[index].name.isNotEmpty());
+            ASSERT_TRUE (store.allPresets[index].id.isNotEmpty());
+            ASSERT_TRUE (store.applyPresetAt ((int) index));
+            ASSERT_EQ (findInsaneValue (*processor), "") << "iteration " << iterations << "\n" << text.substring (0, 3000);
+        }
+
+        if (iterations % 10 == 0)
+        {
+            const auto id = store.savePresetAs ("After damage");
+            ASSERT_TRUE (isPresetId (id)) << "iteration " << iterations;
+            ASSERT_EQ (store.allPresets.back().id, id);
+            ASSERT_EQ (namesInFile()[namesInFile().size() - 1], "After damage");
+            backupFile().deleteFile();
+        }
+    }
+
+    std::cout << "[          ] " << iterations << " mutated preset files\n";
+}
