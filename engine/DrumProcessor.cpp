@@ -330,7 +330,8 @@ bool DrumProcessor::loadSampleIntoSlot (int lane, int slot, const juce::File& fi
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    if (reader == nullptr || ! fitsInSlot (*reader))
+    // A rate of 0 would leave a voice standing on its first sample for ever.
+    if (reader == nullptr || ! fitsInSlot (*reader) || ! (reader->sampleRate > 0.0 && std::isfinite (reader->sampleRate)))
         return false;
 
     juce::AudioBuffer<float> audio;
@@ -698,7 +699,8 @@ void DrumProcessor::advanceSequencer (bool playing, double positionBeats, bool i
         if (cell == 0)
             continue;
 
-        const int slot = juce::jlimit (0, numSlots - 1, starMode[l].load() ? cell - 1 : laneSlot[l].load());
+        // Cells are stored as read from a state: any value may arrive here.
+        const int slot = starMode[l].load() ? juce::jlimit (1, numSlots, cell) - 1 : juce::jlimit (0, numSlots - 1, laneSlot[l].load());
         startLaneVoice (lane, slot, juce::jlimit (0.0f, 1.0f, velocities[(size_t) scene][l][(size_t) index].load()));
         triggeredThisBlock[l] = true;
     }

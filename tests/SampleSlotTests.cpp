@@ -62,23 +62,34 @@ protected:
     std::unique_ptr<BrindleAudioProcessor> processor;
 };
 
-// A format whose reader opens but cannot decode: a damaged file that only
-// fails once its audio is read.
-struct UndecodableFormat : juce::AudioFormat
+// A format whose reader opens but is faulty: a damaged file that only fails
+// once its audio is read, or one that claims a sample rate of 0.
+struct FaultyFormat : juce::AudioFormat
 {
-    UndecodableFormat() : juce::AudioFormat ("Undecodable", ".broken") {}
+    FaultyFormat (const char* extension, double rateToReport, bool decodes)
+        : juce::AudioFormat ("Faulty", extension), rate (rateToReport), canDecode (decodes) {}
 
     struct Reader : juce::AudioFormatReader
     {
-        explicit Reader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "Undecodable")
+        Reader (juce::InputStream* stream, double rate, bool decodes)
+            : juce::AudioFormatReader (stream, "Faulty"), canDecode (decodes)
         {
-            sampleRate = 44100.0;
+            sampleRate = rate;
             bitsPerSample = 16;
             lengthInSamples = 1000;
             numChannels = 2;
         }
 
-        bool readSamples (int* const*, int, int, juce::int64, int) override { return false; }
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64, int numSamples) override
+        {
+            for (int channel = 0; channel < numDestChannels; ++channel)
+                if (destChannels[channel] != nullptr)
+                    std::fill_n (destChannels[channel] + startOffsetInDestBuffer, numSamples, 0);
+
+            return canDecode;
+        }
+
+        bool canDecode;
     };
 
     juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
@@ -89,7 +100,7 @@ struct UndecodableFormat : juce::AudioFormat
     juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
     {
         juce::ignoreUnused (deleteStreamIfOpeningFails);
-        return new Reader (stream);
+        return new Reader (stream, rate, canDecode);
     }
 
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
@@ -99,6 +110,9 @@ struct UndecodableFormat : juce::AudioFormat
     }
 
     using juce::AudioFormat::createWriterFor;
+
+    double rate;
+    bool canDecode;
 };
 } // namespace
 
@@ -208,7 +222,10 @@ TEST_F (SampleSlots, FailedLoadsLeaveTheSlotUntouched)
     ASSERT_TRUE (notAudio.replaceWithText ("this is not a wave file"));
     const auto broken = folder.getChildFile ("Damaged.broken");
     ASSERT_TRUE (broken.replaceWithText ("header only"));
-    drum().formatManager.registerFormat (new UndecodableFormat(), false);
+    const auto noRate = folder.getChildFile ("Rateless.norate");
+    ASSERT_TRUE (noRate.replaceWithText ("header only"));
+    drum().formatManager.registerFormat (new FaultyFormat (".broken", 44100.0, false), false);
+    drum().formatManager.registerFormat (new FaultyFormat (".norate", 0.0, true), false);
 
     struct Case
     {
@@ -225,6 +242,7 @@ TEST_F (SampleSlots, FailedLoadsLeaveTheSlotUntouched)
         { "a folder", 0, 0, folder },
         { "not audio", 0, 0, notAudio },
         { "audio that fails to decode", 0, 0, broken },
+        { "a sample rate of 0", 0, 0, noRate },
        #if ! JUCE_WINDOWS
         { "a device", 0, 0, juce::File ("/dev/null") },
        #endif

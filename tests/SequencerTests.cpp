@@ -204,6 +204,10 @@ TEST (Sequencer, StarModeCellsChooseTheSlot)
     s.block (0.25);
     EXPECT_EQ (drum.laneVoices[1].slot, 3) << "cell values beyond 4 play slot 4";
 
+    drum.pattern[0][1][2] = std::numeric_limits<int>::min();
+    s.block (0.5);
+    EXPECT_EQ (drum.laneVoices[1].slot, 0) << "any value below 1 plays slot 1";
+
     drum.setStarModeFlag (1, false);
     s.block (0.0, false);
     s.block (0.0);
