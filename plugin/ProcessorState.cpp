@@ -27,17 +27,6 @@ const char* const storedLaneSuffixes[] {
     "vol", "pan", "mute", "solo", "eqlow", "eqmid", "eqhigh", "delaysend", "verbsend", "drive", "midich", "midinote",
 };
 
-// Effects came later than the first presets: every applied state starts them from their defaults.
-const char* const effectGlobalIds[] {
-    "drumdelaymode", "drumdelaytime", "drumdelayfree", "drumdelayfb", "drumdelaytone", "drumdelaylevel",
-    "drumverbmode", "drumverbsize", "drumverbdecay", "drumverbpre", "drumverbwidth", "drumverbshimmer",
-    "drumverbduck", "drumverbgate", "drumverblevel", "drumsatchar", "drumsatcrush", "drumsattone",
-    "drumsatmix", "drumsatamt", "drummasterdelaysend", "drummasterverbsend", "drummasterdrive",
-    "drummastercompatk", "drummastercomprel", "drummastercompratio", "drummastercompmix",
-};
-
-const char* const effectLaneSuffixes[] { "delaysend", "verbsend", "drive" };
-
 //==============================================================================
 // Reading values that may be of any type, any size, or not finite at all.
 
@@ -321,14 +310,11 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
     if (auto* arranger = parameters.getParameter ("drumarrangeron"))
         setParameterValue (*arranger, 0.0f);
 
-    for (const auto* id : effectGlobalIds)
-        if (auto* parameter = parameters.getParameter (id))
-            resetToDefault (*parameter);
-
-    for (const auto& lane : laneTable)
-        for (const auto* suffix : effectLaneSuffixes)
-            if (auto* parameter = parameters.getParameter (laneParamId (lane.id, suffix)))
-                resetToDefault (*parameter);
+    // The effects came with version 2 of the parameters, later than the first
+    // presets: every applied state starts them from their defaults.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getVersionHint() == 2)
+            resetToDefault (*ranged);
 
     fxProcessor.clearSectionMutes();
 
