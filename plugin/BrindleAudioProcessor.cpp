@@ -1,5 +1,6 @@
 #include "plugin/BrindleAudioProcessor.h"
 
+#include "editor/BrindleAudioProcessorEditor.h"
 #include "plugin/ParameterLayout.h"
 
 // The effects engine is built before the parameter state and only keeps the
@@ -115,12 +116,12 @@ bool BrindleAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* BrindleAudioProcessor::createEditor()
 {
-    return nullptr;
+    return new BrindleAudioProcessorEditor (*this);
 }
 
 bool BrindleAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int BrindleAudioProcessor::getNumPrograms()

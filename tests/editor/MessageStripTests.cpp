@@ -1,0 +1,164 @@
+#include "EditorTestSupport.h"
+
+#include "editor/HelpTable.h"
+
+using namespace editor_test;
+
+namespace
+{
+void tick (BrindleAudioProcessorEditor& editor, int count)
+{
+    for (int i = 0; i < count; ++i)
+        editor.timerCallback();
+}
+
+juce::String shown (const BrindleAudioProcessorEditor& editor)
+{
+    return editor.getStripLabel().getText();
+}
+
+juce::Colour shownColour (const BrindleAudioProcessorEditor& editor)
+{
+    return editor.getStripLabel().findColour (juce::Label::textColourId);
+}
+} // namespace
+
+TEST (MessageStrip, HelpMessageShowsForTwoSecondsThenClears)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+
+    editor.showHelpMessage ("Cleared scene", "action.clear");
+    EXPECT_EQ (shown (editor), "Cleared scene - Clear every step in the current scene.");
+    EXPECT_EQ (shownColour (editor), (*currentPalette)[6]);
+
+    tick (editor, 59);
+    EXPECT_EQ (shown (editor), "Cleared scene - Clear every step in the current scene.");
+    tick (editor, 1);
+    EXPECT_EQ (shown (editor), "");
+}
+
+TEST (MessageStrip, ANewMessageRestartsTheTwoSeconds)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+
+    editor.showMessage ("first");
+    tick (editor, 30);
+    editor.showMessage ("second");
+    tick (editor, 59);
+    EXPECT_EQ (shown (editor), "second");
+    tick (editor, 1);
+    EXPECT_EQ (shown (editor), "");
+}
+
+TEST (MessageStrip, WarningWaitsForTheMessageAndEmptyTextClearsIt)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+
+    editor.showMessage ("busy");
+    editor.setWarningText ("Missing sample(s): a.wav");
+    EXPECT_EQ (shown (editor), "busy");
+
+    tick (editor, 60);
+    EXPECT_EQ (shown (editor), "Missing sample(s): a.wav");
+    EXPECT_EQ (shownColour (editor), warningColour);
+
+    editor.setWarningText ({});
+    EXPECT_EQ (shown (editor), "");
+}
+
+TEST (MessageStrip, MessagesDuringARestoreAreDropped)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+    tick (editor, 60);
+
+    fixture.processor->restoring = true;
+    editor.showMessage ("lost");
+    fixture.processor->restoring = false;
+    EXPECT_EQ (shown (editor), "");
+}
+
+TEST (MessageStrip, ValueHintsOnlyWhileTheControlIsTouched)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+    tick (editor, 60);
+
+    juce::Slider knob;
+    editor.content.addAndMakeVisible (knob);
+    knob.setBounds (300, 300, 40, 40);
+    editor.showValueHint (knob, "Swing: 20%", "drumswing");
+    EXPECT_EQ (shown (editor), "");
+
+    // With the pointer over the knob the value shows.
+    {
+        PointerOnScreen pointer (editor);
+        pointer.moveTo (knob, { 20.0f, 20.0f });
+        editor.showValueHint (knob, "Swing: 20%", "drumswing");
+        EXPECT_EQ (shown (editor), "Swing: 20% - " + getHelpText ("drumswing"));
+
+        pointer.moveTo (editor.presetBox, { 5.0f, 5.0f });
+        editor.showValueHint (knob, "Swing: 30%", "drumswing");
+        EXPECT_EQ (shown (editor), "Swing: 20% - " + getHelpText ("drumswing"));
+    }
+    editor.content.removeChildComponent (&knob);
+}
+
+TEST (HelpTable, LookUps)
+{
+    EXPECT_EQ (getHelpText ("action.play"), "Start or stop the Standalone transport.");
+    EXPECT_EQ (getHelpText ("drumkickmute"), getHelpText ("drumcymbalmute"));
+    EXPECT_EQ (getHelpText ("drumscene"), "");
+    EXPECT_EQ (getHelpText ("_comment"), "");
+    EXPECT_EQ (getHelpText (""), "");
+    EXPECT_EQ (getHelpText (nullptr), "");
+
+    // A key without help shows the message alone.
+    EditorFixture fixture;
+    fixture.editor->showHelpMessage ("Manual", "action.nosuchkey");
+    EXPECT_EQ (shown (*fixture.editor), "Manual");
+}
+
+TEST (EditorSettings, LastSampleFolderFallsBackToTheDesktop)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    EXPECT_EQ (editor.getLastSampleDir(), desktop);
+
+    const auto folder = juce::File::createTempFile ("samples");
+    ASSERT_TRUE (folder.createDirectory());
+    editor.setLastSampleDir (folder);
+    EXPECT_EQ (editor.getLastSampleDir(), folder);
+
+    // A file is no folder; a deleted folder falls back without being forgotten.
+    editor.setLastSampleDir (juce::File ("/etc/hostname"));
+    EXPECT_EQ (editor.getLastSampleDir(), folder);
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_EQ (editor.getLastSampleDir(), desktop);
+}
+
+TEST (MessageStrip, CountdownRepaintsOnlyTheStrip)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+    editor.showMessage ("short");
+
+    RepaintProbe probe (editor);
+    editor.timerCallback();
+    EXPECT_TRUE (probe.nothing());
+
+    for (int tick = 1; tick < BrindleAudioProcessorEditor::messageTicks; ++tick)
+        editor.timerCallback();
+
+    const auto strip = editor.getLocalArea (&editor.content, editor.getStripLabel().getParentComponent()->getBounds());
+    EXPECT_FALSE (probe.nothing());
+    EXPECT_TRUE (strip.contains (probe.total())) << probe.total().toString();
+
+    probe.clear();
+    editor.timerCallback();
+    EXPECT_TRUE (probe.nothing());
+}
