@@ -114,6 +114,8 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
     messagesEnabled = true;
     if (! processor.restoring.load())
         showMessage ("Welcome to Brindle. Let's have some fun!");
+
+    autoRunController.start();
 }
 
 BrindleAudioProcessorEditor::~BrindleAudioProcessorEditor()

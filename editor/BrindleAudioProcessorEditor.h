@@ -1,5 +1,8 @@
 #pragma once
 
+#include "automation/AutoRunController.h"
+#include "automation/DemoController.h"
+#include "automation/ShotController.h"
 #include "editor/DrumMachineLookAndFeel.h"
 #include "editor/InlineDialog.h"
 #include "editor/MessageStrip.h"
@@ -112,6 +115,9 @@ public:
     FXTab fxTab;
     SettingsTab settingsTab;
     juce::Component content;
+    DemoController demoController { *this };
+    ShotController shotController { *this };
+    AutoRunController autoRunController { *this };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindleAudioProcessorEditor)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+class BrindleAudioProcessorEditor;
+
+// The frame of an unattended run in the standalone build: it prepares a plan,
+// sets the tempo, starts the internal transport a little later and follows the
+// song position on a 60 Hz timer, handing every tick to the subclass.
+class ScriptedRun : public juce::Timer
+{
+public:
+    ScriptedRun (BrindleAudioProcessorEditor& owner, const juce::String& notStandalone, const juce::String& stopped);
+    ~ScriptedRun() override;
+
+    void timerCallback() override;
+
+    void start();
+    void stop (const juce::String& message, bool stopTransport);
+    double prepareAndEstimate (juce::String& error);
+    void selectPresetAt (int index, double beat);
+
+    bool isRunning() const { return running; }
+
+    virtual bool prepare (juce::String& error) = 0;
+    virtual double getBpm() const = 0;
+    virtual double getDurationSeconds() const = 0;
+
+protected:
+    virtual void onStart() = 0;
+    virtual void onTick (double beat) = 0;
+    virtual bool consumeTick();
+    virtual void onStopped();
+
+    BrindleAudioProcessorEditor& editor;
+
+private:
+    juce::String notStandaloneMessage;
+    juce::String stoppedMessage;
+    bool running = false;
+    int startDelayTicks = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ScriptedRun)
+};

@@ -1,0 +1,433 @@
+#include "EditorTestSupport.h"
+
+#include <cstdlib>
+
+using namespace editor_test;
+
+namespace
+{
+// Environment variables set for one test and removed after it.
+struct ScopedEnvironment
+{
+    ScopedEnvironment (std::initializer_list<std::pair<const char*, juce::String>> values)
+    {
+        for (const auto& [name, value] : values)
+        {
+            setenv (name, value.toRawUTF8(), 1);
+            names.push_back (name);
+        }
+    }
+
+    ~ScopedEnvironment()
+    {
+        for (const auto* name : names)
+            unsetenv (name);
+    }
+
+    std::vector<const char*> names;
+};
+
+void tick (juce::Timer& timer, int count = 1)
+{
+    for (int i = 0; i < count; ++i)
+        timer.timerCallback();
+}
+
+// A standalone editor whose transport the test moves by hand: no audio thread
+// runs, so the song position stays where the test puts it.
+struct RunFixture : EditorFixture
+{
+    RunFixture() : EditorFixture (true)
+    {
+        processor->setRateAndBufferSizeDetails (44100.0, 512);
+    }
+
+    void startedDemo (const juce::String& script = {})
+    {
+        if (script.isNotEmpty())
+            editor->demoController.setScript (script);
+        editor->demoController.start();
+        ASSERT_TRUE (editor->demoController.isRunning());
+        tick (editor->demoController, 2); // the transport starts after two blocks' worth of ticks
+        ASSERT_TRUE (processor->transportPlaying.load());
+    }
+
+    void at (double beat)
+    {
+        processor->playPositionBeats = beat;
+        tick (editor->demoController);
+    }
+};
+
+const juce::String twoSteps = R"({"bpm": 100, "closureHit": false, "steps": [
+    {"preset": "default", "tab": "grid", "bars": 1}, {"preset": "ROCK 2", "tab": "Kit", "bars": 2}]})";
+} // namespace
+
+TEST (ScriptedRun, RefusesOutsideTheStandalone)
+{
+    EditorFixture fixture (false);
+    fixture.editor->demoController.start();
+    EXPECT_FALSE (fixture.editor->demoController.isRunning());
+    EXPECT_FALSE (fixture.processor->transportPlaying.load());
+    EXPECT_EQ (fixture.editor->getStripText(), "Demo mode runs in the standalone app only");
+
+    fixture.editor->shotController.start();
+    EXPECT_EQ (fixture.editor->getStripText(), "Screenshots run in the standalone app only");
+}
+
+TEST (ScriptedRun, StartDelayTempoAndFollow)
+{
+    struct Case
+    {
+        int blockSize;
+        int ticksBeforePlay;
+    };
+
+    for (const auto& c : { Case { 512, 2 }, Case { 4096, 11 } })
+    {
+        RunFixture fixture;
+        fixture.processor->setRateAndBufferSizeDetails (44100.0, c.blockSize);
+        auto& demo = fixture.editor->demoController;
+        demo.setScript (R"({"bpm": 400, "steps": [{"bars": 1}]})");
+        demo.start();
+
+        EXPECT_DOUBLE_EQ (fixture.processor->tempoBpm.load(), 300.0);
+        EXPECT_DOUBLE_EQ (fixture.editor->tempoStepper.getValue(), 300.0);
+        EXPECT_TRUE (fixture.processor->drumProcessor.followPlayback.load());
+
+        tick (demo, c.ticksBeforePlay - 1);
+        EXPECT_FALSE (fixture.processor->transportPlaying.load()) << c.blockSize;
+        tick (demo);
+        EXPECT_TRUE (fixture.processor->transportPlaying.load()) << c.blockSize;
+        EXPECT_EQ (fixture.editor->playButton.getButtonText(), "Stop");
+    }
+}
+
+TEST (ScriptedRun, StopByTheUserEndsTheRun)
+{
+    RunFixture fixture;
+    fixture.startedDemo();
+    fixture.processor->setStandalonePlaying (false);
+
+    tick (fixture.editor->demoController);
+    EXPECT_FALSE (fixture.editor->demoController.isRunning());
+    EXPECT_EQ (fixture.editor->getStripText(), "Demo stopped");
+    EXPECT_FALSE (fixture.editor->demoController.isTimerRunning());
+}
+
+TEST (ScriptedRun, SelectingTheSelectedPresetReloadsIt)
+{
+    RunFixture fixture;
+    auto& drum = fixture.processor->drumProcessor;
+    const auto index = fixture.editor->presetBox.getSelectedId() - 1;
+    ASSERT_GE (index, 0);
+
+    const auto before = drum.pattern[0][0][1].load();
+    drum.pattern[0][0][1] = before == 0 ? 1 : 0;
+    fixture.editor->demoController.selectPresetAt (index, 8.0);
+    EXPECT_EQ (drum.pattern[0][0][1].load(), before);
+    EXPECT_DOUBLE_EQ (drum.arrangerOrigin.load(), 8.0);
+}
+
+TEST (DemoRun, EmbeddedScriptPlan)
+{
+    RunFixture fixture;
+    auto& demo = fixture.editor->demoController;
+    juce::String error;
+    EXPECT_DOUBLE_EQ (demo.prepareAndEstimate (error), 34.0);
+    EXPECT_TRUE (error.isEmpty());
+
+    const auto& steps = demo.getSteps();
+    ASSERT_EQ (steps.size(), 7u);
+    const int tabs[] = { 0, 0, 2, 3, 0, 5, 4 };
+    const double bars[] = { 1, 4, 2, 2, 4, 2, 2 };
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        EXPECT_EQ (steps[i].tabIndex, tabs[i]) << i;
+        EXPECT_EQ (steps[i].bars, bars[i]) << i;
+    }
+    EXPECT_EQ (steps[3].presetIndex, -1);
+    EXPECT_EQ (fixture.processor->presetStore.allPresets[(size_t) steps[1].presetIndex].name, "Hip Hop 1");
+}
+
+TEST (DemoRun, ScriptErrors)
+{
+    struct Case
+    {
+        const char* script;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "not json", "Demo: could not parse DemoScript.json" },
+        { "[1, 2]", "Demo: could not parse DemoScript.json" },
+        { R"({"steps": []})", "Demo: no steps in DemoScript.json" },
+        { R"({"steps": {"preset": "Default"}})", "Demo: no steps in DemoScript.json" },
+        { R"({"steps": [{"preset": "  Nope "}]})", "Demo: unknown preset \"Nope\" in DemoScript.json" },
+        { R"({"steps": [{"tab": "Piano"}]})", "Demo: unknown tab \"Piano\" in DemoScript.json" },
+    };
+
+    RunFixture fixture;
+    auto& demo = fixture.editor->demoController;
+    for (const auto& c : cases)
+    {
+        demo.setScript (c.script);
+        juce::String error;
+        EXPECT_LT (demo.prepareAndEstimate (error), 0.0) << c.script;
+        EXPECT_EQ (error, c.error) << c.script;
+    }
+
+    // Clamped values and a case-insensitive match.
+    demo.setScript (R"({"bpm": 5, "steps": [{"bars": 0}, {"bars": 1000, "preset": "hip hop 1"}]})");
+    juce::String error;
+    EXPECT_DOUBLE_EQ (demo.prepareAndEstimate (error), (0.25 + 256.0) * 4.0 * 60.0 / 20.0);
+    EXPECT_GE (demo.getSteps()[1].presetIndex, 0);
+}
+
+TEST (DemoRun, StepsAtTheirBoundaries)
+{
+    RunFixture fixture;
+    fixture.startedDemo();
+    auto& editor = *fixture.editor;
+    const auto hipHop = editor.demoController.getSteps()[1].presetIndex;
+
+    // Step 1 ("Default", Grid) applied at the start; step 2 a tenth of a beat early.
+    fixture.at (3.85);
+    EXPECT_NE (editor.presetBox.getSelectedId(), hipHop + 1);
+    fixture.at (3.9);
+    EXPECT_EQ (editor.presetBox.getSelectedId(), hipHop + 1);
+    EXPECT_DOUBLE_EQ (fixture.processor->drumProcessor.arrangerOrigin.load(), 4.0);
+
+    // One step per tick at most.
+    fixture.at (100.0);
+    EXPECT_EQ (editor.tabs.getCurrentTabIndex(), 2);
+    fixture.at (100.0);
+    EXPECT_EQ (editor.tabs.getCurrentTabIndex(), 3);
+}
+
+TEST (DemoRun, ClosingHitAfterTheLastBoundary)
+{
+    RunFixture fixture;
+    fixture.startedDemo (R"({"steps": [{"preset": "Default", "bars": 1}]})");
+    auto& drum = fixture.processor->drumProcessor;
+    for (auto& hit : drum.pendingHits)
+        hit = 0.0f;
+
+    fixture.at (3.9);
+    EXPECT_FALSE (fixture.processor->transportPlaying.load());
+    EXPECT_TRUE (fixture.editor->demoController.isRunning());
+
+    tick (fixture.editor->demoController);
+    EXPECT_TRUE (fixture.editor->demoController.isRunning());
+    tick (fixture.editor->demoController);
+    EXPECT_FALSE (fixture.editor->demoController.isRunning());
+    EXPECT_NE (fixture.editor->getStripText(), "Demo stopped");
+
+    const auto scene = drum.currentScene.load();
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        const bool set = drum.pattern[(size_t) scene][(size_t) lane][0].load() != 0
+                         && drum.velocities[(size_t) scene][(size_t) lane][0].load() > 0.0f;
+        EXPECT_EQ (drum.pendingHits[(size_t) lane].load() > 0.0f, set) << lane;
+    }
+}
+
+TEST (DemoRun, WithoutClosingHitTheLastBoundaryStopsAtOnce)
+{
+    RunFixture fixture;
+    fixture.startedDemo (twoSteps);
+    fixture.at (12.0 - 0.05);
+    EXPECT_TRUE (fixture.editor->demoController.isRunning());
+    fixture.at (12.0);
+    EXPECT_FALSE (fixture.editor->demoController.isRunning());
+    EXPECT_FALSE (fixture.processor->transportPlaying.load());
+    EXPECT_EQ (fixture.editor->tabs.getCurrentTabIndex(), 2);
+}
+
+TEST (ShotRun, PlanOfFifteenPictures)
+{
+    RunFixture fixture;
+    auto& shots = fixture.editor->shotController;
+    juce::String error;
+    EXPECT_DOUBLE_EQ (shots.prepareAndEstimate (error), 42.0); // the test program sits inside the source tree
+
+    const auto& plan = shots.getShots();
+    ASSERT_EQ (plan.size(), 15u);
+
+    struct Row
+    {
+        const char* name;
+        int theme;
+        double presetSwitchBar, shotBar;
+    };
+
+    const Row expected[] = {
+        { "Grid", 1, 0, 2 }, { "Arranger", 1, -1, 3 }, { "Kit", 1, -1, 4 }, { "Sample", 1, -1, 5 },
+        { "Mixer", 1, -1, 6 }, { "FX", 1, -1, 7 }, { "Settings", 1, -1, 8 }, { "Polyrhythm", 1, 9, 11 },
+        { "Grid", 0, 12, 14 }, { "Arranger", 0, -1, 15 }, { "Kit", 0, -1, 16 }, { "Sample", 0, -1, 17 },
+        { "Mixer", 0, -1, 18 }, { "FX", 0, -1, 19 }, { "Settings", 0, -1, 20 },
+    };
+
+    for (size_t i = 0; i < plan.size(); ++i)
+    {
+        EXPECT_EQ (plan[i].name, expected[i].name) << i;
+        EXPECT_EQ (plan[i].theme, expected[i].theme) << i;
+        EXPECT_EQ (plan[i].presetSwitchBar, expected[i].presetSwitchBar) << i;
+        EXPECT_EQ (plan[i].shotBar, expected[i].shotBar) << i;
+    }
+    EXPECT_EQ (plan[7].tabIndex, 0);
+}
+
+TEST (ShotRun, SourceTreeWithinTwelveFolders)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("tree");
+    ASSERT_TRUE (root.getChildFile ("resources").createDirectory());
+    ASSERT_TRUE (root.getChildFile ("CMakeLists.txt").create());
+
+    auto deep = root;
+    for (int level = 0; level < 11; ++level)
+        deep = deep.getChildFile ("d" + juce::String (level));
+
+    EXPECT_EQ (ShotController::findSourceResources (deep.getChildFile ("Brindle")), root.getChildFile ("resources"));
+    EXPECT_EQ (ShotController::findSourceResources (deep.getChildFile ("d11").getChildFile ("Brindle")), juce::File());
+    EXPECT_EQ (ShotController::findSourceResources (juce::File ("/Brindle")), juce::File());
+
+    // A "resources" file, not a folder, is no source tree.
+    const auto fake = root.getChildFile ("fake");
+    ASSERT_TRUE (fake.getChildFile ("CMakeLists.txt").create());
+    ASSERT_TRUE (fake.getChildFile ("resources").create());
+    EXPECT_EQ (ShotController::findSourceResources (fake.getChildFile ("Brindle")), root.getChildFile ("resources"));
+    root.deleteRecursively();
+}
+
+namespace
+{
+struct AutoRunFixture
+{
+    AutoRunFixture (std::initializer_list<std::pair<const char*, juce::String>> values, bool standalone = true)
+        : environment (values), fixture (standalone)
+    {
+        fixture.editor->autoRunController.quitApplication = [this] { ++quits; };
+    }
+
+    ~AutoRunFixture()
+    {
+        statusFile.deleteFile();
+        goFile.deleteRecursively();
+    }
+
+    AutoRunController& controller() { return fixture.editor->autoRunController; }
+    juce::var status() const { return juce::JSON::parse (statusFile.loadFileAsString()); }
+
+    static juce::File folder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
+
+    juce::File statusFile = folder().getChildFile ("status.json");
+    juce::File goFile = folder().getChildFile ("go");
+    ScopedEnvironment environment;
+    EditorFixture fixture;
+    int quits = 0;
+};
+
+juce::String statusPath()
+{
+    return AutoRunFixture::folder().getChildFile ("status.json").getFullPathName();
+}
+
+juce::String goPath()
+{
+    return AutoRunFixture::folder().getChildFile ("go").getFullPathName();
+}
+} // namespace
+
+TEST (AutoRun, DemoPhasesWithoutGoFile)
+{
+    AutoRunFixture run ({ { "BRN_AUTORUN", "  Demo " }, { "BRN_AUTORUN_STATUS", " " + statusPath() + " " } });
+    auto& controller = run.controller();
+    ASSERT_TRUE (controller.isActive());
+    for (auto* child : run.fixture.editor->getChildren())
+        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr); // screenshots show the bare canvas
+
+    tick (controller, 29);
+    EXPECT_FALSE (run.statusFile.exists());
+    tick (controller);
+    auto status = run.status();
+    EXPECT_EQ (status["state"].toString(), "armed");
+    EXPECT_EQ (status["tool"].toString(), "demo");
+    EXPECT_EQ ((double) status["seconds"], 34.0);
+    EXPECT_EQ ((int) status["width"], 961);
+    EXPECT_EQ ((int) status["height"], 669);
+    EXPECT_TRUE (run.statusFile.loadFileAsString().contains ("\r\n"));
+
+    tick (controller);
+    EXPECT_EQ (run.status()["state"].toString(), "running");
+    EXPECT_TRUE (run.fixture.editor->demoController.isRunning());
+
+    // The transport starts, then the user stops it: the run ends, settles for
+    // three seconds, then it is done.
+    auto& demo = run.fixture.editor->demoController;
+    tick (demo, 2);
+    ASSERT_TRUE (run.fixture.processor->transportPlaying.load());
+    run.fixture.processor->setStandalonePlaying (false);
+    tick (demo);
+    EXPECT_FALSE (demo.isRunning());
+    tick (controller, 60);
+    EXPECT_EQ (run.status()["state"].toString(), "running");
+    tick (controller);
+    EXPECT_EQ (run.status()["state"].toString(), "done");
+    EXPECT_EQ (run.quits, 1);
+    EXPECT_FALSE (controller.isTimerRunning());
+}
+
+TEST (AutoRun, GoFileAndItsTimeout)
+{
+    AutoRunFixture run ({ { "BRN_AUTORUN", "demo" }, { "BRN_AUTORUN_STATUS", statusPath() }, { "BRN_AUTORUN_GO", goPath() } });
+    auto& controller = run.controller();
+    tick (controller, 30);
+    ASSERT_EQ (run.status()["state"].toString(), "armed");
+
+    ASSERT_TRUE (run.goFile.createDirectory()); // a folder is no go signal
+    tick (controller, 2399);
+    EXPECT_EQ (run.status()["state"].toString(), "armed");
+    tick (controller);
+    EXPECT_EQ (run.status()["state"].toString(), "error");
+    EXPECT_EQ (run.status()["message"].toString(), "auto-run: timed out waiting for the go signal");
+    EXPECT_EQ (run.fixture.editor->getStripText(), "auto-run: timed out waiting for the go signal");
+    EXPECT_EQ (run.quits, 1);
+}
+
+TEST (AutoRun, GoFileStartsTheRunAndAnOverrunIsAnError)
+{
+    AutoRunFixture run ({ { "BRN_AUTORUN", "demo" }, { "BRN_AUTORUN_STATUS", statusPath() },
+                          { "BRN_AUTORUN_GO", goPath() }, { "BRN_AUTORUN_QUIT", " 0 " } });
+    auto& controller = run.controller();
+    tick (controller, 40);
+    EXPECT_EQ (run.status()["state"].toString(), "armed");
+
+    ASSERT_TRUE (run.goFile.create());
+    tick (controller);
+    EXPECT_EQ (run.status()["state"].toString(), "running");
+
+    // The song position never moves here, so the demo never ends by itself.
+    tick (controller, (34 + 60) * 20 - 1);
+    EXPECT_EQ (run.status()["state"].toString(), "running");
+    tick (controller);
+    EXPECT_EQ (run.status()["message"].toString(), "auto-run: the tool overran its estimate");
+    EXPECT_TRUE (run.fixture.editor->demoController.isRunning());
+    EXPECT_EQ (run.quits, 0);
+}
+
+TEST (AutoRun, IdleOrRefusedWithoutAStandalone)
+{
+    {
+        AutoRunFixture run ({ { "BRN_AUTORUN", "dance" }, { "BRN_AUTORUN_STATUS", statusPath() } });
+        EXPECT_FALSE (run.controller().isActive());
+        EXPECT_FALSE (run.statusFile.exists());
+    }
+    {
+        AutoRunFixture run ({ { "BRN_AUTORUN", "demo" }, { "BRN_AUTORUN_STATUS", statusPath() } }, false);
+        EXPECT_FALSE (run.controller().isActive());
+        EXPECT_EQ (run.status()["state"].toString(), "error");
+        EXPECT_EQ (run.status()["message"].toString(), "auto-run works in the standalone app only");
+        EXPECT_EQ (run.quits, 0);
+    }
+}
