@@ -287,6 +287,9 @@ void BrindleAudioProcessorEditor::applyTheme()
     for (int tab = 0; tab < tabs.getNumTabs(); ++tab)
         tabs.setTabBackgroundColour (tab, palette[0]);
 
+    // A message already showing takes the new text colour.
+    updateMessageStrip();
+
     sendLookAndFeelChange();
 
     // The tab component holds only the current page: reach the others directly.
