@@ -73,6 +73,7 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
 
     presetBox.setTextWhenNothingSelected ("Preset");
     presetBox.setTextWhenNoChoicesAvailable ("Preset");
+    presetBox.onPopupRequest = [this] { openPresetPanel(); };
     presetBox.onChange = [this] { loadSelectedPreset(); };
     content.addAndMakeVisible (presetBox);
     refreshPresetBox();
@@ -92,6 +93,9 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
         updateSaveButton();
     }
 
+    prevPresetButton.onClick = [this] { selectPreviousPreset(); };
+    nextPresetButton.onClick = [this] { selectNextPreset(); };
+    savePresetButton.onClick = [this] { showSavePresetDialog(); };
     content.addAndMakeVisible (prevPresetButton);
     content.addAndMakeVisible (nextPresetButton);
     content.addAndMakeVisible (savePresetButton);

@@ -7,6 +7,7 @@
 #include "editor/InlineDialog.h"
 #include "editor/MessageStrip.h"
 #include "editor/PresetComboBox.h"
+#include "editor/PresetPanel.h"
 #include "editor/StepperControl.h"
 #include "editor/tabs/ArrangerTab.h"
 #include "editor/tabs/DrumTab.h"
@@ -58,9 +59,18 @@ public:
     int getTheme();
     void applyTheme();
 
+    // The preset row: the box, previous and next, the Save/Edit dialogs and the
+    // preset panel that the box opens instead of a drop-down menu.
     void refreshPresetBox();
     void updateSaveButton();
     void loadSelectedPreset();
+    void selectPreviousPreset();
+    void selectNextPreset();
+    void showSavePresetDialog();
+    void openPresetPanel();
+    void closePresetPanel (int index);
+    void presetPanelTabChanged (bool showingUser);
+    PresetPanel* getPresetPanel() const { return presetPanel.get(); }
 
     // An in-window prompt over the whole canvas. The editor owns it until
     // dismissDialog, which takes it off the canvas at once and deletes it from
@@ -83,6 +93,18 @@ private:
     void stateRestored();
     void setStripText (const juce::String& text, juce::Colour colour);
 
+    // The save dialog's and the delete confirmation's results, with the preset
+    // (identifier, stored name, combined index) that was selected when the save
+    // dialog opened.
+    void handleSaveDialogResult (int result, InlineDialog* dialog, const juce::String& presetId,
+                                 const juce::String& presetName, int presetIndex);
+    void handleDeleteConfirmResult (int result, InlineDialog* dialog, const juce::String& presetId,
+                                    const juce::String& presetName, int presetIndex);
+    bool isDialogOpen (const InlineDialog* dialog) const;
+    int findPresetItem (const juce::String& presetId) const;
+    void showPresetWriteFailure (const juce::String& text);
+    void withdrawPresetWriteFailure();
+
     const int canvasHeight;
     DrumMachineLookAndFeel lookAndFeel;
     juce::ApplicationProperties appProperties;
@@ -103,6 +125,10 @@ public:
     juce::TextButton savePresetButton { "Save" };
 
 private:
+    std::unique_ptr<PresetPanel> presetPanel;
+    juce::StringArray presetBoxIds; // identifiers of the box's items, in item order
+    juce::String presetWriteFailure;        // a failed preset write standing as the strip's warning
+    juce::String warningBeforeWriteFailure; // the warning it covers, put back when a write succeeds
     std::vector<std::unique_ptr<InlineDialog>> dialogs;
 
 public:

@@ -46,12 +46,13 @@ void InlineDialog::addTextField (const juce::String& name, const juce::String& i
 
     auto& editor = field->editor;
     editor.setMultiLine (false);
-    editor.setText (initialText, true);
     editor.setColour (juce::TextEditor::backgroundColourId, palette[7]);
     editor.setColour (juce::TextEditor::textColourId, palette[6]);
     editor.setColour (juce::TextEditor::outlineColourId, palette[4]);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, palette[4]);
     editor.setColour (juce::CaretComponent::caretColourId, palette[6]);
+    // Text takes the colour it is inserted with: set it after the colours.
+    editor.setText (initialText, true);
     editor.onReturnKey = [this] { reportFirstButton(); };
     // The text editor consumes Escape itself; it still cancels the dialog.
     editor.onEscapeKey = [this] { report (0); };

@@ -2,6 +2,8 @@
 
 #include "editor/InlineDialog.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace editor_test;
@@ -92,6 +94,22 @@ TEST (InlineDialog, FieldsAndButtonColours)
     probe.dialog.setButtonColour (9, juce::Colour (0xff00ff00));
     EXPECT_EQ (probe.dialog.getButton (1)->findColour (juce::TextButton::textColourOffId), juce::Colour (0xffff0000));
     EXPECT_EQ (probe.dialog.getButton (1)->findColour (juce::TextButton::textColourOnId), juce::Colour (0xffff0000));
+}
+
+TEST (InlineDialog, PrefilledTextTakesTheThemeTextColour)
+{
+    // The light theme's text is dark; text inserted before the colours were set shows white.
+    const auto* previous = std::exchange (currentPalette, &lightPalette);
+    DialogProbe probe ("", 1, 1);
+    auto& field = *probe.dialog.getTextEditor ("field0");
+    const auto image = field.createComponentSnapshot (field.getLocalBounds(), true, 2.0f);
+    currentPalette = previous;
+
+    float darkest = 1.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            darkest = std::min (darkest, image.getPixelAt (x, y).getPerceivedBrightness());
+    EXPECT_LT (darkest, lightPalette[6].getPerceivedBrightness() + 0.1f);
 }
 
 TEST (InlineDialog, EditorDismissesDialogsSafely)

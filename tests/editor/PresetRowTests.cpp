@@ -1,1 +1,528 @@
-// Filled in by the page's own work.
+#include "EditorTestSupport.h"
+
+#include "editor/InlineDialog.h"
+#include "editor/PresetPanel.h"
+#include "plugin/PresetStore.h"
+
+#include <vector>
+
+using namespace editor_test;
+
+namespace
+{
+constexpr int snareLane = 1;
+const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
+const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+
+juce::File presetsFolder()
+{
+    return PresetStore::getUserPresetsFile().getParentDirectory();
+}
+
+// Every test starts without user presets (the test program shares one HOME)
+// and with a fresh editor showing "Default".
+struct PresetRow : ::testing::Test
+{
+    PresetRow()
+    {
+        removeUserPresets();
+        fixture = std::make_unique<EditorFixture>();
+    }
+
+    ~PresetRow() override
+    {
+        fixture.reset();
+        pumpMessages(); // deferred deletions run before the next test
+        removeUserPresets();
+    }
+
+    static void removeUserPresets()
+    {
+        presetsFolder().deleteRecursively();
+        presetsFolder().deleteFile(); // the unwritable-folder test leaves a file in its place
+    }
+
+    BrindleAudioProcessorEditor& editor() { return *fixture->editor; }
+    BrindleAudioProcessor& processor() { return *fixture->processor; }
+    PresetStore& store() { return processor().presetStore; }
+    int selectedId() { return editor().presetBox.getSelectedId(); }
+    juce::String stripText() { return editor().getStripLabel().getText(); }
+    juce::Colour stripColour() { return editor().getStripLabel().findColour (juce::Label::textColourId); }
+
+    void expireMessage()
+    {
+        for (int tick = 0; tick < BrindleAudioProcessorEditor::messageTicks; ++tick)
+            editor().timerCallback();
+    }
+
+    // Each saved state is told apart by the one snare step it has on.
+    void markState (int step)
+    {
+        for (int s = 0; s < 32; ++s)
+            processor().drumProcessor.pattern[0][snareLane][(size_t) s] = s == step ? 1 : 0;
+    }
+
+    int stateMark()
+    {
+        for (int s = 0; s < 32; ++s)
+            if (processor().drumProcessor.pattern[0][snareLane][(size_t) s] != 0)
+                return s;
+        return -1;
+    }
+
+    // The dialog on top of the canvas, if any.
+    InlineDialog* openDialog()
+    {
+        for (int i = editor().content.getNumChildComponents(); --i >= 0;)
+            if (auto* dialog = dynamic_cast<InlineDialog*> (editor().content.getChildComponent (i)))
+                return dialog;
+        return nullptr;
+    }
+
+    InlineDialog* clickSave()
+    {
+        click (editor().savePresetButton);
+        return openDialog();
+    }
+
+    void answer (InlineDialog& dialog, const juce::String& name, int button)
+    {
+        dialog.getTextEditor ("name")->setText (name);
+        click (*dialog.getButton (button));
+        pumpMessages();
+    }
+
+    void saveAs (const juce::String& name, int mark)
+    {
+        markState (mark);
+        auto* dialog = clickSave();
+        ASSERT_NE (dialog, nullptr);
+        answer (*dialog, name, 1);
+    }
+
+    PresetPanel* openPanel()
+    {
+        click (editor().presetBox); // the box asks for its popup from the message loop
+        pumpMessages();
+        return editor().getPresetPanel();
+    }
+
+    std::unique_ptr<EditorFixture> fixture;
+};
+} // namespace
+
+TEST_F (PresetRow, PreviousAndNextWrapAroundFromAnySelection)
+{
+    saveAs ("One", 1);
+    saveAs ("Two", 2);
+    ASSERT_EQ (store().allPresets.size(), 35u);
+
+    struct Case
+    {
+        int from;
+        bool next;
+        int to;
+    };
+    for (const auto& c : { Case { 35, true, 1 }, Case { 1, false, 35 }, Case { 0, true, 1 }, Case { 0, false, 35 },
+                           Case { 5, true, 6 }, Case { 5, false, 4 }, Case { 34, true, 35 } })
+    {
+        editor().presetBox.setSelectedId (c.from, juce::dontSendNotification);
+        markState (20);
+        click (c.next ? editor().nextPresetButton : editor().prevPresetButton);
+
+        const auto& record = store().allPresets[(size_t) c.to - 1];
+        EXPECT_EQ (selectedId(), c.to) << c.from << (c.next ? " >" : " <");
+        EXPECT_NE (stateMark(), 20) << "loaded " << record.name;
+        EXPECT_EQ (stripText(), "Loaded preset: \"" + record.name + "\"");
+        EXPECT_EQ (editor().savePresetButton.getButtonText(), record.factory ? "Save" : "Edit");
+        EXPECT_EQ (processor().showUserPresets, ! record.factory);
+    }
+    EXPECT_EQ (stateMark(), 2); // "Two" was the last one loaded
+}
+
+TEST_F (PresetRow, SaveTrimsTheNameAndRefusesBlankNames)
+{
+    auto* dialog = clickSave();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getFieldText ("name"), "");
+    EXPECT_EQ (dialog->getButton (2), nullptr); // a factory preset: Save As and Cancel only
+    EXPECT_NE (dialog->getButton (0), nullptr);
+
+    // Blank names keep the dialog open and write nothing.
+    for (const auto* blank : { "", "   " })
+    {
+        answer (*dialog, blank, 1);
+        EXPECT_EQ (openDialog(), dialog);
+        EXPECT_FALSE (PresetStore::getUserPresetsFile().exists());
+    }
+
+    // Return in the name field acts as Save As.
+    markState (7);
+    auto& field = *dialog->getTextEditor ("name");
+    field.setText ("  My Beat  ");
+    field.keyPressed (returnKey);
+    field.keyPressed (returnKey); // a second Return queued before the first one was handled
+    pumpMessages();
+
+    EXPECT_EQ (openDialog(), nullptr);
+    ASSERT_EQ (store().allPresets.size(), 34u); // saved once
+    EXPECT_EQ (store().allPresets.back().name, "My Beat");
+    EXPECT_EQ (selectedId(), 34);
+    EXPECT_EQ (editor().presetBox.getText(), "My Beat");
+    EXPECT_EQ (editor().savePresetButton.getButtonText(), "Edit");
+    EXPECT_TRUE (processor().showUserPresets);
+    EXPECT_EQ (stripText(), "Saved preset: \"My Beat\"");
+    EXPECT_EQ (stateMark(), 7); // nothing was applied
+}
+
+TEST_F (PresetRow, EscapeOutsideClicksAndCancelCloseTheSaveDialog)
+{
+    auto* dialog = clickSave();
+    ASSERT_NE (dialog, nullptr);
+    auto& field = *dialog->getTextEditor ("name");
+    field.setText ("Kept?");
+    field.keyPressed (escapeKey); // the field takes the key itself and reports it from the loop
+    pumpMessages();
+    EXPECT_EQ (openDialog(), nullptr);
+
+    dialog = clickSave();
+    click (*dialog, { 2.0f, 2.0f });
+    EXPECT_EQ (openDialog(), nullptr);
+
+    dialog = clickSave();
+    answer (*dialog, "Kept?", 0);
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (store().allPresets.size(), 33u);
+}
+
+TEST_F (PresetRow, OverwriteAndDeleteWithConfirmation)
+{
+    saveAs ("A", 1);
+    saveAs ("B", 2);
+    saveAs ("C", 3);
+    editor().presetBox.setSelectedId (35, juce::sendNotificationSync); // "B"
+
+    auto* dialog = clickSave();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getFieldText ("name"), "B");
+    const std::pair<int, const char*> buttons[] = { { 1, "Save As" }, { 2, "Overwrite" }, { 3, "Delete" }, { 0, "Cancel" } };
+    for (const auto& [code, text] : buttons)
+        EXPECT_EQ (dialog->getButton (code)->getButtonText(), text);
+
+    const auto idOfB = store().allPresets[34].id;
+    markState (12);
+    answer (*dialog, " B2 ", 2);
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (store().allPresets.size(), 36u);
+    EXPECT_EQ (store().allPresets[34].id, idOfB);
+    EXPECT_EQ (store().allPresets[34].name, "B2");
+    EXPECT_EQ (selectedId(), 35);
+    EXPECT_EQ (stripText(), "Updated preset: \"B2\"");
+
+    // Delete asks first; whatever the field holds, the stored name is asked about.
+    dialog = clickSave();
+    dialog->getTextEditor ("name")->setText ("typed");
+    click (*dialog->getButton (3));
+    auto* confirm = openDialog();
+    ASSERT_NE (confirm, nullptr);
+    ASSERT_NE (confirm, dialog);
+    EXPECT_EQ (confirm->getButton (1)->getButtonText(), "Delete");
+    EXPECT_EQ (confirm->getButton (1)->findColour (juce::TextButton::textColourOffId), juce::Colour (0xffff0000));
+    EXPECT_EQ (confirm->getButton (0)->getButtonText(), "Cancel");
+    EXPECT_EQ (confirm->getTextEditor ("name"), nullptr);
+
+    confirm->keyPressed (escapeKey);
+    pumpMessages();
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (store().allPresets.size(), 36u);
+
+    // Return in the confirmation deletes; the preset that followed is loaded.
+    click (*clickSave()->getButton (3));
+    openDialog()->keyPressed (returnKey);
+    pumpMessages();
+    EXPECT_EQ (openDialog(), nullptr);
+    ASSERT_EQ (store().allPresets.size(), 35u);
+    EXPECT_EQ (store().allPresets[34].name, "C");
+    EXPECT_EQ (selectedId(), 35);
+    EXPECT_EQ (stateMark(), 3);
+    EXPECT_EQ (stripText(), "Deleted preset: \"B2\"");
+
+    // Deleting the last user preset loads "Default".
+    click (*clickSave()->getButton (3));
+    click (*openDialog()->getButton (1));
+    pumpMessages();
+    EXPECT_EQ (store().allPresets.size(), 34u);
+    EXPECT_EQ (editor().presetBox.getText(), "Default");
+    EXPECT_EQ (selectedId(), 1);
+    EXPECT_EQ (stateMark(), -1);
+    EXPECT_EQ (editor().savePresetButton.getButtonText(), "Save");
+    EXPECT_EQ (stripText(), "Deleted preset: \"C\"");
+}
+
+TEST_F (PresetRow, DeletingAPresetNamedLikeTheNextOneStillLoadsIt)
+{
+    saveAs ("Twin", 1);
+    saveAs ("Twin", 2);
+    editor().presetBox.setSelectedId (34, juce::sendNotificationSync);
+    ASSERT_EQ (stateMark(), 1);
+
+    click (*clickSave()->getButton (3));
+    click (*openDialog()->getButton (1));
+    pumpMessages();
+    EXPECT_EQ (selectedId(), 34);
+    EXPECT_EQ (stateMark(), 2);
+}
+
+TEST_F (PresetRow, TheSelectionIsFoundAgainByIdentifier)
+{
+    saveAs ("Foo", 1);
+    saveAs ("Foo", 2);
+    saveAs ("Default", 3);
+    EXPECT_EQ (selectedId(), 36);
+    EXPECT_EQ (editor().savePresetButton.getButtonText(), "Edit");
+
+    // Reloading the store for the panel keeps the user's "Default", not the factory one.
+    ASSERT_NE (openPanel(), nullptr);
+    editor().closePresetPanel (-1);
+    pumpMessages();
+    EXPECT_EQ (selectedId(), 36);
+    EXPECT_EQ (editor().savePresetButton.getButtonText(), "Edit");
+
+    // The second "Foo" stays chosen through a reload and is the one overwritten.
+    editor().presetBox.setSelectedId (35, juce::sendNotificationSync);
+    const auto firstFoo = store().allPresets[33].id, secondFoo = store().allPresets[34].id;
+    openPanel();
+    editor().closePresetPanel (-1);
+    pumpMessages();
+    EXPECT_EQ (selectedId(), 35);
+
+    answer (*clickSave(), "Bar", 2);
+    EXPECT_EQ (store().allPresets[33].id, firstFoo);
+    EXPECT_EQ (store().allPresets[33].name, "Foo");
+    EXPECT_EQ (store().allPresets[34].id, secondFoo);
+    EXPECT_EQ (store().allPresets[34].name, "Bar");
+}
+
+TEST_F (PresetRow, PanelGeometryAndLists)
+{
+    auto* panel = openPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), editor().content.getLocalBounds());
+    EXPECT_EQ (panel->getPanelBounds(), juce::Rectangle<int> (753, 56, 160, 554));
+    EXPECT_EQ (panel->getSystemButton().getBounds(), juce::Rectangle<int> (761, 64, 69, 24));
+    EXPECT_EQ (panel->getUserButton().getBounds(), juce::Rectangle<int> (836, 64, 69, 24));
+    EXPECT_EQ (panel->getList().getBounds(), juce::Rectangle<int> (761, 94, 144, 508));
+    EXPECT_FALSE (panel->isShowingUser());
+    EXPECT_EQ (panel->getNumRows(), 33);
+    EXPECT_EQ (panel->getList().getSelectedRow(), 0); // "Default", the preset in use
+    EXPECT_EQ (panel->getList().getViewport()->getViewPositionY(), 0);
+
+    // A second request while it is open does nothing.
+    editor().openPresetPanel();
+    EXPECT_EQ (editor().getPresetPanel(), panel);
+
+    // The empty User list: the smallest panel, with its notice.
+    click (panel->getUserButton());
+    EXPECT_TRUE (panel->isShowingUser());
+    EXPECT_TRUE (processor().showUserPresets);
+    EXPECT_EQ (panel->getNumRows(), 0);
+    EXPECT_EQ (panel->getPanelBounds(), juce::Rectangle<int> (753, 56, 160, 70));
+    const auto image = paintToImage (*panel);
+    const auto notice = panel->getList().getBounds();
+    bool noticeDrawn = false;
+    for (int y = notice.getY(); y < notice.getBottom() && ! noticeDrawn; ++y)
+        for (int x = notice.getX(); x < notice.getRight() && ! noticeDrawn; ++x)
+            noticeDrawn = image.getPixelAt (x, y) == (*currentPalette)[9];
+    EXPECT_TRUE (noticeDrawn);
+
+    // The next panel opens on the list shown last.
+    editor().closePresetPanel (-1);
+    pumpMessages();
+    EXPECT_TRUE (openPanel()->isShowingUser());
+    editor().closePresetPanel (-1);
+    pumpMessages();
+
+    // The current preset is scrolled to the middle of the list, as far as the list goes.
+    for (const auto& [id, top] : { std::pair { 16, 24 * 15 - (508 - 24) / 2 }, std::pair { 31, 24 * 33 - 508 } })
+    {
+        editor().presetBox.setSelectedId (id, juce::sendNotificationSync);
+        panel = openPanel();
+        EXPECT_FALSE (panel->isShowingUser());
+        EXPECT_EQ (panel->getList().getSelectedRow(), id - 1);
+        EXPECT_EQ (panel->getList().getViewport()->getViewPositionY(), top) << id;
+        editor().closePresetPanel (-1);
+        pumpMessages();
+    }
+}
+
+TEST_F (PresetRow, PanelInTheStandaloneLayout)
+{
+    fixture = std::make_unique<EditorFixture> (true);
+    auto* panel = openPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getPanelBounds(), juce::Rectangle<int> (753, 88, 160, 554));
+}
+
+TEST_F (PresetRow, ChoosingFromThePanelLoadsOnlyAnotherPreset)
+{
+    auto* panel = openPanel();
+    auto& list = panel->getList();
+    auto* row = list.getComponentAt (list.getRowPosition (2, true).getCentre());
+    ASSERT_NE (row, nullptr);
+    click (*row);
+    EXPECT_EQ (editor().getPresetPanel(), nullptr); // off the canvas at once
+    EXPECT_FALSE (editor().content.isParentOf (panel));
+    EXPECT_EQ (selectedId(), 1);                   // the load waits for the loop
+    pumpMessages();
+    EXPECT_EQ (selectedId(), 3);
+    EXPECT_EQ (stripText(), "Loaded preset: \"" + store().allPresets[2].name + "\"");
+
+    // The preset in use again: nothing is loaded.
+    markState (9);
+    panel = openPanel();
+    panel->returnKeyPressed (2);
+    pumpMessages();
+    EXPECT_EQ (selectedId(), 3);
+    EXPECT_EQ (stateMark(), 9);
+
+    // Rows out of range report nothing.
+    panel = openPanel();
+    panel->returnKeyPressed (-1);
+    panel->returnKeyPressed (33);
+    EXPECT_EQ (editor().getPresetPanel(), panel);
+}
+
+TEST_F (PresetRow, PanelClosesOnEscapeAndClicksOutside)
+{
+    PointerOnScreen pointer (editor());
+
+    auto* panel = openPanel();
+    ASSERT_NE (panel, nullptr);
+    auto* peer = editor().getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The panel hands the keyboard to its list; the keys the list does not
+    // use reach the panel: Left and Right switch the lists, Escape dismisses.
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &panel->getList());
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_TRUE (panel->isShowingUser());
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_FALSE (panel->isShowingUser());
+    peer->handleKeyPress (escapeKey);
+    EXPECT_EQ (editor().getPresetPanel(), nullptr);
+    pumpMessages();
+    EXPECT_EQ (selectedId(), 1);
+
+    // Down and Return choose the row below the current preset.
+    openPanel();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    peer->handleKeyPress (returnKey);
+    pumpMessages();
+    EXPECT_EQ (editor().getPresetPanel(), nullptr);
+    EXPECT_EQ (editor().presetBox.getText(), "Empty");
+
+    // A click on the box while the panel is open lands on the panel, outside its rectangle.
+    panel = openPanel();
+    ASSERT_NE (panel, nullptr);
+    pointer.press (editor().presetBox, { 20.0f, 10.0f });
+    pointer.release (editor().presetBox, { 20.0f, 10.0f });
+    EXPECT_EQ (editor().getPresetPanel(), nullptr);
+    pumpMessages();
+    EXPECT_EQ (editor().getPresetPanel(), nullptr);
+    EXPECT_EQ (editor().presetBox.getText(), "Empty");
+
+    // Inside the panel's rectangle a click on its background does nothing; beside it, it dismisses.
+    panel = openPanel();
+    const auto rectangle = panel->getPanelBounds();
+    click (*panel, rectangle.getTopLeft().toFloat());
+    EXPECT_EQ (editor().getPresetPanel(), panel);
+    click (*panel, { (float) rectangle.getRight(), (float) rectangle.getY() + 10.0f });
+    EXPECT_EQ (editor().getPresetPanel(), nullptr);
+    pumpMessages();
+    EXPECT_EQ (editor().presetBox.getText(), "Empty");
+}
+
+TEST_F (PresetRow, APanelOrADeferredCloseOutlivedByTheEditorIsFreed)
+{
+    openPanel();
+    fixture->closeEditor(); // the open panel dies with the editor
+
+    fixture = std::make_unique<EditorFixture>();
+    auto* panel = openPanel();
+    panel->returnKeyPressed (4);
+    fixture->closeEditor(); // the posted close finds no editor and only frees the panel
+    pumpMessages();
+}
+
+TEST_F (PresetRow, AFailedWriteIsShownAndKeepsTheDialogOpen)
+{
+    saveAs ("Mine", 1);
+    ASSERT_EQ (selectedId(), 34);
+
+    // The presets folder cannot be written: a file stands in its place.
+    presetsFolder().deleteRecursively();
+    ASSERT_TRUE (presetsFolder().create());
+    ASSERT_TRUE (presetsFolder().existsAsFile());
+
+    struct Case
+    {
+        int button;
+        const char* failure;
+    };
+    for (const auto& c : { Case { 1, "Could not save preset: \"New\"" },
+                           Case { 2, "Could not update preset: \"New\"" },
+                           Case { 3, "Could not delete preset: \"Mine\"" } })
+    {
+        auto* dialog = clickSave();
+        dialog->getTextEditor ("name")->setText ("New");
+        click (*dialog->getButton (c.button));
+        if (c.button == 3)
+        {
+            dialog = openDialog();
+            click (*dialog->getButton (1));
+        }
+        pumpMessages();
+
+        EXPECT_EQ (openDialog(), dialog) << c.failure;
+        EXPECT_EQ (stripText(), c.failure);
+        EXPECT_EQ (stripColour(), warningColour);
+        EXPECT_EQ (store().allPresets.size(), 34u);
+        EXPECT_EQ (editor().presetBox.getText(), "Mine");
+        click (*dialog->getButton (0));
+    }
+
+    // The failure stands until a write succeeds, which puts back the warning it covered.
+    EXPECT_EQ (stripText(), "Could not delete preset: \"Mine\"");
+    presetsFolder().deleteFile();
+    saveAs ("Later", 2);
+    EXPECT_EQ (stripText(), "Saved preset: \"Later\"");
+    expireMessage();
+    EXPECT_EQ (stripText(), "");
+}
+
+TEST_F (PresetRow, MissingSamplesOfALoadedPresetShowAsTheWarning)
+{
+    // A user preset naming a sample file that is gone.
+    const juce::String text = R"({"presets": [{"id": "0badc0de", "name": "Lost", "description": "",
+        "samplePaths": [["/nowhere/gone.wav", "", "", ""]]}]})";
+    ASSERT_TRUE (presetsFolder().createDirectory());
+    ASSERT_TRUE (PresetStore::getUserPresetsFile().replaceWithText (text));
+
+    editor().showMessage ("An older message"); // the warning does not wait for it
+    auto* panel = openPanel();                  // picks up the file
+    ASSERT_EQ (panel->getNumRows(), 33);
+    panel->showList (true);
+    ASSERT_EQ (panel->getNumRows(), 1);
+    panel->returnKeyPressed (0);
+    pumpMessages();
+
+    EXPECT_EQ (selectedId(), 34);
+    EXPECT_EQ (stripText(), "Missing sample(s): gone.wav");
+    EXPECT_EQ (stripColour(), warningColour);
+
+    // A preset that loads completely clears it.
+    click (editor().nextPresetButton);
+    EXPECT_EQ (stripText(), "Loaded preset: \"Default\"");
+    expireMessage();
+    EXPECT_EQ (stripText(), "");
+}
