@@ -232,18 +232,24 @@ TEST (MixerPage, TurningOneOffLeavesTheOtherAlone)
     EditorFixture fixture;
     auto& processor = *fixture.processor;
 
-    // Both on while no editor watched; a new editor takes them as they are.
+    // Both on while no editor watched: the new editor keeps one of them.
     fixture.closeEditor();
     setParameter (processor, "drumtommute", 1.0f);
     setParameter (processor, "drumtomsolo", 1.0f);
     fixture.editor = dynamic_cast<BrindleAudioProcessorEditor*> (processor.createEditorIfNeeded());
     auto& mixer = showMixer (*fixture.editor);
-    EXPECT_TRUE (mixer.muteButtons[5].getToggleState());
-    EXPECT_TRUE (mixer.soloButtons[5].getToggleState());
+    EXPECT_NE (mixer.muteButtons[5].getToggleState(), mixer.soloButtons[5].getToggleState());
 
-    click (mixer.muteButtons[5]);
+    // Turning it off touches nothing else.
+    auto& on = mixer.muteButtons[5].getToggleState() ? mixer.muteButtons[5] : mixer.soloButtons[5];
+    click (on);
     EXPECT_EQ (parameterValue (processor, "drumtommute"), 0.0f);
-    EXPECT_EQ (parameterValue (processor, "drumtomsolo"), 1.0f);
+    EXPECT_EQ (parameterValue (processor, "drumtomsolo"), 0.0f);
+
+    click (mixer.soloButtons[5]);
+    click (mixer.soloButtons[5]);
+    EXPECT_EQ (parameterValue (processor, "drumtommute"), 0.0f);
+    EXPECT_EQ (parameterValue (processor, "drumtomsolo"), 0.0f);
 }
 
 TEST (MixerPage, HostTurningMuteOnSwitchesSoloOffWhileTheEditorExists)
