@@ -1,1 +1,389 @@
-// Filled in by the page's own work.
+#include "EditorTestSupport.h"
+
+#include "editor/HelpTable.h"
+
+using namespace editor_test;
+
+namespace
+{
+constexpr int kitPage = 2;
+
+juce::String withHelp (const juce::String& text, const char* helpKey)
+{
+    return text + " - " + getHelpText (helpKey);
+}
+
+// The WAV files of these tests, written once: the two at the size limit are
+// large.
+struct KitFiles
+{
+    KitFiles()
+    {
+        folder.createDirectory();
+        engine_test::writeWav (atLimit, 2, 6553600, 8); // 52,428,800 bytes decoded
+        engine_test::writeWav (oneOver, 2, 6553601, 8);
+        engine_test::writeWav (floor, 1, 4410, 16);
+        notAudio.replaceWithText ("this is not a wave file");
+    }
+
+    ~KitFiles() { folder.deleteRecursively(); }
+
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kit-page-", "") };
+    juce::File atLimit = folder.getChildFile ("AtLimit.wav");
+    juce::File oneOver = folder.getChildFile ("OneOver.wav");
+    juce::File floor = folder.getChildFile ("floor.wav");
+    juce::File notAudio = folder.getChildFile ("Broken.wav");
+};
+
+// The framework's own chooser window, when the desktop has no dialog tool
+// (zenity, kdialog) that the framework would run instead.
+juce::FileChooserDialogBox* openChooserDialog()
+{
+    pumpMessages();
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+            return dialog;
+    return nullptr;
+}
+
+juce::FileBrowserComponent* browserIn (juce::Component& component)
+{
+    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&component))
+        return browser;
+    for (auto* child : component.getChildren())
+        if (auto* browser = browserIn (*child))
+            return browser;
+    return nullptr;
+}
+
+bool desktopHasDialogTool()
+{
+    for (const auto* tool : { "zenity", "kdialog" })
+    {
+        juce::ChildProcess which;
+        if (which.start (juce::String ("which ") + tool) && which.readAllProcessOutput().trim().isNotEmpty())
+            return true;
+    }
+    return false;
+}
+
+class KitPage : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { files = new KitFiles(); }
+    static void TearDownTestSuite() { delete files; }
+
+    KitPage()
+    {
+        editor().tabs.setCurrentTabIndex (kitPage);
+        editor().timerCallback();
+        tickEditor (BrindleAudioProcessorEditor::messageTicks); // the welcome message goes
+    }
+
+    BrindleAudioProcessorEditor& editor() { return *fixture.editor; }
+    KitTab& kit() { return fixture.editor->kitTab; }
+    DrumProcessor& drum() { return fixture.processor->drumProcessor; }
+    juce::String strip() { return editor().getStripLabel().getText(); }
+
+    void tickEditor (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            editor().timerCallback();
+    }
+
+    juce::Point<float> nameOf (int lane, int slot)
+    {
+        return kit().getCellBounds (lane, slot).getCentre().translated (-60, 0).toFloat();
+    }
+
+    static KitFiles* files;
+    EditorFixture fixture;
+};
+
+KitFiles* KitPage::files = nullptr;
+} // namespace
+
+TEST_F (KitPage, CancelledChooserChangesNothing)
+{
+    const auto folderBefore = editor().getLastSampleDir();
+    const auto* audioBefore = drum().slots[1][2].buffer.getReadPointer (0);
+
+    kit().loadSampleFile (1, 2, juce::File());
+
+    EXPECT_EQ (drum().getSlotName (1, 2), "Snare 3");
+    EXPECT_EQ (drum().slots[1][2].buffer.getReadPointer (0), audioBefore);
+    EXPECT_EQ (editor().getLastSampleDir(), folderBefore);
+    EXPECT_EQ (drum().editLane.load(), 0);
+    EXPECT_EQ (strip(), "");
+}
+
+TEST_F (KitPage, SizeLimitHoldsAtTheExactBoundary)
+{
+    kit().loadSampleFile (1, 1, files->oneOver);
+    EXPECT_EQ (strip(), "Sample too large: OneOver.wav needs 51 MB decoded (limit 50 MB)");
+    EXPECT_EQ (drum().getSlotName (1, 1), "Snare 2");
+    EXPECT_EQ (kit().nameLabels[1][1].getText(), "Snare 2");
+    EXPECT_EQ (drum().editLane.load(), 0) << "a refused file selects nothing";
+    EXPECT_EQ (editor().getLastSampleDir(), files->folder) << "the folder moves whatever the outcome";
+
+    kit().loadSampleFile (1, 1, files->atLimit);
+    EXPECT_EQ (drum().slots[1][1].buffer.getNumSamples(), 6553600);
+    EXPECT_EQ (kit().nameLabels[1][1].getText(), "AtLimit");
+    EXPECT_EQ (strip(), withHelp ("Snare slot 2: AtLimit", "action.loadsample"));
+}
+
+TEST_F (KitPage, FilesThatFailLeaveTheSlotAsItWas)
+{
+    drum().slots[3][0].pitch = 5.0f;
+    const auto* audioBefore = drum().slots[3][0].buffer.getReadPointer (0);
+
+    for (const auto& file : { files->notAudio, files->folder.getChildFile ("Gone.wav") })
+    {
+        SCOPED_TRACE (file.getFileName());
+        kit().loadSampleFile (3, 0, file);
+        EXPECT_EQ (strip(), "Could not load sample: " + file.getFileName());
+        EXPECT_EQ (drum().getSlotName (3, 0), "Hat Closed 1");
+        EXPECT_EQ (drum().slots[3][0].buffer.getReadPointer (0), audioBefore);
+        EXPECT_FLOAT_EQ (drum().slots[3][0].pitch.load(), 5.0f);
+    }
+}
+
+TEST_F (KitPage, GoodLoadRenamesSelectsAndClearsTheWarning)
+{
+    editor().setWarningText ("Missing sample(s): Old Loop");
+    drum().editLane = 2;
+
+    kit().loadSampleFile (5, 0, files->floor);
+
+    EXPECT_EQ (drum().getSlotName (5, 0), "floor");
+    EXPECT_EQ (drum().slots[5][0].buffer.getNumSamples(), 4410);
+    EXPECT_EQ (kit().nameLabels[5][0].getText(), "floor");
+    EXPECT_EQ (drum().editLane.load(), 5);
+    EXPECT_EQ (drum().editSlot.load(), 0);
+    EXPECT_EQ (strip(), withHelp ("Tom slot 1: floor", "action.loadsample"));
+    EXPECT_EQ (editor().getLastSampleDir(), files->folder);
+
+    tickEditor (BrindleAudioProcessorEditor::messageTicks);
+    EXPECT_EQ (strip(), "") << "the standing warning was cleared";
+
+    // Reset brings the built-in sample back, with the same clearing and selection.
+    editor().setWarningText ("Missing sample(s): Old Loop");
+    drum().editLane = 0;
+    click (kit().resetButtons[5][0]);
+    EXPECT_EQ (kit().nameLabels[5][0].getText(), "Tom 1");
+    EXPECT_EQ (drum().editLane.load(), 5);
+    EXPECT_EQ (strip(), withHelp ("Tom slot 1: reset", "action.resetsample"));
+    tickEditor (BrindleAudioProcessorEditor::messageTicks);
+    EXPECT_EQ (strip(), "");
+}
+
+TEST_F (KitPage, ClickSelectsAndAuditionsOrReportsWhyNot)
+{
+    // A playable slot: selected and auditioned, nothing posted.
+    click (kit(), nameOf (3, 2));
+    EXPECT_EQ (drum().editLane.load(), 3);
+    EXPECT_EQ (drum().editSlot.load(), 2);
+    EXPECT_TRUE (drum().auditions[3].requested.load());
+    EXPECT_EQ (drum().auditions[3].requestedSlot.load(), 2);
+    EXPECT_FLOAT_EQ (kit().getFlashLevel (3, 2), 1.0f);
+    EXPECT_EQ (strip(), "");
+
+    // An empty slot (a lane with three built-in samples) and a missing one.
+    drum().library[0].pop_back();
+    drum().resetSlot (0, 3);
+    drum().markSlotMissing (6, 1, "/samples/Lost Conga.wav");
+    kit().refreshSlotLabels();
+
+    click (kit(), nameOf (0, 3));
+    EXPECT_EQ (drum().editLane.load(), 0);
+    EXPECT_EQ (drum().editSlot.load(), 3);
+    EXPECT_FALSE (drum().auditions[0].requested.load());
+    EXPECT_FLOAT_EQ (kit().getFlashLevel (0, 3), 1.0f) << "the press flashes the cell";
+    EXPECT_EQ (strip(), withHelp ("Kick slot 4: empty", "action.playsample"));
+
+    click (kit(), nameOf (6, 1));
+    EXPECT_FALSE (drum().auditions[6].requested.load());
+    EXPECT_EQ (strip(), withHelp ("Perc slot 2: missing \"Lost Conga\"", "action.playsample"));
+
+    // Their labels, in both themes.
+    for (const int theme : { 0, 1 })
+    {
+        editor().setTheme (theme);
+        EXPECT_EQ (kit().nameLabels[0][3].getText(), "(empty)");
+        EXPECT_EQ (kit().nameLabels[0][3].findColour (juce::Label::textColourId), (*currentPalette)[9]);
+        EXPECT_EQ (kit().nameLabels[6][1].getText(), "Lost Conga");
+        EXPECT_EQ (kit().nameLabels[6][1].findColour (juce::Label::textColourId), warningColour);
+        EXPECT_EQ (kit().nameLabels[6][2].findColour (juce::Label::textColourId), (*currentPalette)[6]);
+        EXPECT_EQ (kit().slotHeaders[0].findColour (juce::Label::textColourId), (*currentPalette)[6]);
+        EXPECT_EQ (kit().loadButtons[0][0].findColour (juce::TextButton::buttonColourId), (*currentPalette)[0]);
+    }
+
+    // A press between the cells does nothing.
+    const auto gap = kit().getCellBounds (0, 0).getBottomLeft().translated (10, 4).toFloat();
+    click (kit(), gap);
+    EXPECT_EQ (drum().editLane.load(), 6);
+}
+
+TEST_F (KitPage, SelectionRepaintsOnlyTheTwoCells)
+{
+    kit().timerCallback();
+    RepaintProbe probe (kit());
+
+    kit().timerCallback();
+    EXPECT_TRUE (probe.nothing()) << "an idle tick repaints nothing";
+
+    kit().selectKitCell (4, 1);
+    juce::RectangleList<int> expected (kit().getCellBounds (0, 0).expanded (2));
+    expected.add (kit().getCellBounds (4, 1).expanded (2));
+    EXPECT_EQ (probe.areas.getBounds(), expected.getBounds());
+    for (const auto& area : probe.areas)
+        EXPECT_TRUE (expected.containsRectangle (area));
+
+    probe.clear();
+    kit().selectKitCell (4, 1);
+    EXPECT_TRUE (probe.nothing());
+}
+
+TEST_F (KitPage, TriggerFlashDecaysOverFourTicksRepaintingOnlyItsCell)
+{
+    kit().timerCallback();
+    RepaintProbe probe (kit());
+
+    drum().lastTriggeredSlot[2] = 1;
+    drum().triggerCounts[2] += 1;
+
+    for (const float expected : { 0.55f, 0.3025f, 0.166375f, 0.09150625f, 0.0f })
+    {
+        probe.clear();
+        kit().timerCallback();
+        EXPECT_FLOAT_EQ (kit().getFlashLevel (2, 1), expected);
+        EXPECT_EQ (probe.areas.getBounds(), kit().getCellBounds (2, 1)) << "also in the tick that clears it";
+    }
+
+    probe.clear();
+    kit().timerCallback();
+    EXPECT_TRUE (probe.nothing());
+
+    // Several triggers between two ticks give one flash; a falling counter counts
+    // too, and an out-of-range slot is clamped.
+    drum().lastTriggeredSlot[2] = 9;
+    drum().triggerCounts[2] = -4;
+    kit().timerCallback();
+    EXPECT_FLOAT_EQ (kit().getFlashLevel (2, 3), 0.55f);
+}
+
+TEST_F (KitPage, OnlyAudibleLanesFlash)
+{
+    struct Case
+    {
+        const char* what;
+        const char* muted;
+        const char* soloed;
+        bool flashes;
+    };
+
+    const Case cases[] {
+        { "plain", nullptr, nullptr, true },
+        { "muted", "drumsnaremute", nullptr, false },
+        { "another lane muted", "drumkickmute", nullptr, true },
+        { "another lane soloed", nullptr, "drumkicksolo", false },
+        { "soloed", nullptr, "drumsnaresolo", true },
+    };
+
+    drum().lastTriggeredSlot[1] = 2;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.muted != nullptr)
+            setParameter (*fixture.processor, c.muted, 1.0f);
+        if (c.soloed != nullptr)
+            setParameter (*fixture.processor, c.soloed, 1.0f);
+
+        drum().triggerCounts[1] += 1;
+        kit().timerCallback();
+        EXPECT_EQ (kit().getFlashLevel (1, 2) > 0.0f, c.flashes);
+
+        // The counter was taken either way: making the lane audible later
+        // does not flash an old trigger.
+        for (const auto* id : { "drumsnaremute", "drumkickmute", "drumkicksolo", "drumsnaresolo" })
+            setParameter (*fixture.processor, id, 0.0f);
+        kit().timerCallback();
+        EXPECT_LT (kit().getFlashLevel (1, 2), 0.55f);
+
+        for (int tick = 0; tick < 4; ++tick)
+            kit().timerCallback();
+        ASSERT_EQ (kit().getFlashLevel (1, 2), 0.0f);
+    }
+}
+
+TEST_F (KitPage, PageOpenedDuringPlaybackFlashesEachAudibleLaneOnce)
+{
+    fixture.closeEditor();
+    drum().triggerCounts[0] = 7;
+    drum().lastTriggeredSlot[0] = 3;
+    drum().triggerCounts[4] = 2;
+    drum().lastTriggeredSlot[4] = 0;
+    setParameter (*fixture.processor, "drumohatmute", 1.0f);
+
+    fixture.editor = dynamic_cast<BrindleAudioProcessorEditor*> (fixture.processor->createEditorIfNeeded());
+    kit().timerCallback();
+    EXPECT_FLOAT_EQ (kit().getFlashLevel (0, 3), 0.55f);
+    EXPECT_EQ (kit().getFlashLevel (4, 0), 0.0f);
+
+    kit().timerCallback();
+    EXPECT_FLOAT_EQ (kit().getFlashLevel (0, 3), 0.3025f) << "no second flash";
+}
+
+TEST_F (KitPage, PointerOnANameSelectsTheCellAndOnAnIconPressesTheIcon)
+{
+    EXPECT_EQ (kit().getCellBounds (0, 0), juce::Rectangle<int> (122, 483, 207, 53));
+    EXPECT_EQ (kit().getCellBounds (7, 3), juce::Rectangle<int> (767, 56, 207, 53));
+
+    PointerOnScreen pointer (kit());
+    const auto nameCentre = nameOf (2, 1);
+    pointer.press (kit(), nameCentre);
+    pointer.release (kit(), nameCentre);
+    EXPECT_EQ (drum().editLane.load(), 2);
+    EXPECT_EQ (drum().editSlot.load(), 1);
+    EXPECT_TRUE (drum().auditions[2].requested.exchange (false));
+
+    auto& reset = kit().resetButtons[7][3];
+    const auto iconCentre = kit().getLocalPoint (&reset, reset.getLocalBounds().getCentre().toFloat());
+    drum().slots[7][3].decay = 40.0f;
+    pointer.press (kit(), iconCentre);
+    pointer.release (kit(), iconCentre);
+    EXPECT_EQ (drum().slots[7][3].decay.load(), 0.0f) << "the slot was reset";
+    EXPECT_EQ (drum().editLane.load(), 7);
+    EXPECT_FALSE (drum().auditions[7].requested.load()) << "the cell under the icon got no press";
+    EXPECT_EQ (strip(), withHelp ("Cymbal slot 4: reset", "action.resetsample"));
+}
+
+TEST_F (KitPage, LoadButtonOpensTheChooserInTheLastFolderAndCancelChangesNothing)
+{
+    if (desktopHasDialogTool())
+        GTEST_SKIP() << "the framework would run the desktop's own dialog";
+
+    forgiveXErrors(); // the chooser is a window of its own
+    editor().setLastSampleDir (files->folder);
+    click (kit().loadButtons[4][2]);
+    EXPECT_EQ (drum().editLane.load(), 4);
+    EXPECT_EQ (drum().editSlot.load(), 2);
+    EXPECT_EQ (strip(), withHelp ("Open Hat slot 3: load .wav", "action.loadsample"));
+
+    auto* dialog = openChooserDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Load sample (.wav)");
+    auto* browser = browserIn (*dialog);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot(), files->folder);
+    EXPECT_TRUE (browser->isFileSuitable (files->floor));
+    EXPECT_FALSE (browser->isFileSuitable (files->folder.getChildFile ("notes.txt")));
+
+    dialog->exitModalState (0);
+    pumpMessages();
+    EXPECT_EQ (openChooserDialog(), nullptr);
+    EXPECT_EQ (drum().getSlotName (4, 2), "Hat Open 3");
+    EXPECT_EQ (strip(), withHelp ("Open Hat slot 3: load .wav", "action.loadsample"));
+}
