@@ -138,7 +138,7 @@ DrumProcessor::DrumProcessor (juce::AudioProcessorValueTreeState& parameterState
         currentStep[lane] = 0;
         laneSlot[lane] = 0;
         starMode[lane] = false;
-        silenceRequested[lane] = false;
+        slotCutRequests[lane] = -1;
         lastStep[lane] = -1;
     }
 
@@ -169,7 +169,7 @@ void DrumProcessor::setLaneSlot (int lane, int slot)
     slot = juce::jlimit (0, numSlots - 1, slot);
 
     if (laneSlot[(size_t) lane].exchange (slot) != slot)
-        silenceRequested[(size_t) lane] = true;
+        slotCutRequests[(size_t) lane] = slot;
 }
 
 void DrumProcessor::setStarMode (int lane, bool on)
@@ -599,7 +599,7 @@ void DrumProcessor::advanceSequencer (bool playing, double positionBeats, bool i
     triggeredThisBlock.fill (false);
 
     for (int lane = 0; lane < numLanes; ++lane)
-        applySilenceRequest (lane);
+        applySlotCutRequest (lane);
 
     if (isRestoring && ! releasedForRestore)
     {
@@ -711,7 +711,7 @@ void DrumProcessor::triggerLane (int lane, float velocity)
     if (! isLane (lane))
         return;
 
-    applySilenceRequest (lane);
+    applySlotCutRequest (lane);
 
     const int slot = starMode[(size_t) lane].load() ? 0 : juce::jlimit (0, numSlots - 1, laneSlot[(size_t) lane].load());
     startLaneVoice (lane, slot, juce::jlimit (0.0f, 1.0f, velocity));
@@ -739,13 +739,20 @@ void DrumProcessor::startLaneVoice (int lane, int slot, float velocity)
     triggerCounts[(size_t) lane].fetch_add (1);
 }
 
-void DrumProcessor::applySilenceRequest (int lane)
+void DrumProcessor::applySlotCutRequest (int lane)
 {
-    if (silenceRequested[(size_t) lane].exchange (false))
-    {
-        laneVoices[(size_t) lane].active = false;
-        laneTails[(size_t) lane].active = false;
-    }
+    const int slot = slotCutRequests[(size_t) lane].exchange (-1);
+    if (slot < 0)
+        return;
+
+    auto& voice = laneVoices[(size_t) lane];
+    auto& tail = laneTails[(size_t) lane];
+
+    if (voice.slot != slot)
+        voice.active = false;
+
+    if (tail.slot != slot)
+        tail.active = false;
 }
 
 //==============================================================================

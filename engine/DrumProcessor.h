@@ -140,12 +140,19 @@ public:
 
     std::array<std::vector<LibrarySample>, numLanes> library;
     std::array<std::atomic<int>, numLanes> laneSlot {};
+
+    // setLaneSlot publishes the slot, then asks the audio thread to cut the
+    // lane's voice at its next block, so that only it ever writes the voices.
+    // The request holds the slot it was made for (-1: none): a block that
+    // read the new slot before the request arrived has already started the
+    // new sound, and only voices on other slots are cut.
+    std::array<std::atomic<int>, numLanes> slotCutRequests {};
     std::array<std::atomic<bool>, numLanes> starMode {};
     juce::AudioFormatManager formatManager;
 
 private:
     void startLaneVoice (int lane, int slot, float velocity);
-    void applySilenceRequest (int lane);
+    void applySlotCutRequest (int lane);
     void resyncLanes (int scene, double positionBeats, bool sync, int rateIndex, double swing);
     bool decodeFile (const juce::File& file, juce::AudioBuffer<float>& audio, double& rate);
     int stepRateIndex() const;
@@ -153,10 +160,6 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     const std::atomic<float>* rateParameter = nullptr;
     const std::atomic<float>* swingParameter = nullptr;
-
-    // setLaneSlot cuts the lane's voice; the audio thread does it at its next
-    // block so that only it ever writes the voices.
-    std::array<std::atomic<bool>, numLanes> silenceRequested {};
 
     // Sequencer bookkeeping, audio thread only.
     std::array<int, numLanes> lastStep {};

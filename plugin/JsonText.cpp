@@ -1,32 +1,23 @@
 #include "plugin/JsonText.h"
 
-juce::Result JsonText::parse (const juce::String& text, juce::var& result)
+namespace
 {
-    if (nestsTooDeeply (text))
-    {
-        result = juce::var();
-        return juce::Result::fail ("JSON nested too deeply");
-    }
-
-    return juce::JSON::parse (text, result);
-}
-
-juce::var JsonText::parse (const juce::String& text)
+struct Scan
 {
-    juce::var result;
-    return parse (text, result).wasOk() ? result : juce::var();
-}
+    bool tooDeep = false;
+    const char* valueEnd = nullptr; // just after the first value's closing bracket
+};
 
 // Follows the parser's view of the text: brackets count only outside strings,
 // which open and close with the same quote character (JUCE also takes single
 // quotes) and escape the next character with a backslash. The parser stops
 // at the first NUL and after the first complete value, and so does this.
-bool JsonText::nestsTooDeeply (const juce::String& text)
+Scan scan (const char* c)
 {
     int depth = 0;
     char quote = 0;
 
-    for (const auto* c = text.toRawUTF8(); *c != 0; ++c)
+    for (; *c != 0; ++c)
     {
         if (quote != 0)
         {
@@ -46,16 +37,54 @@ bool JsonText::nestsTooDeeply (const juce::String& text)
         }
         else if (*c == '[' || *c == '{')
         {
-            if (++depth > maxNesting)
-                return true;
+            if (++depth > JsonText::maxNesting)
+                return { true, nullptr };
         }
         else if (*c == ']' || *c == '}')
         {
-            // The parser reads one value and ignores what follows it.
             if (--depth <= 0)
-                return false;
+                return { false, c + 1 };
         }
     }
 
-    return false;
+    return {};
+}
+} // namespace
+
+juce::Result JsonText::parse (const juce::String& text, juce::var& result)
+{
+    if (nestsTooDeeply (text))
+    {
+        result = juce::var();
+        return juce::Result::fail ("JSON nested too deeply");
+    }
+
+    return juce::JSON::parse (text, result);
+}
+
+juce::var JsonText::parse (const juce::String& text)
+{
+    juce::var result;
+    return parse (text, result).wasOk() ? result : juce::var();
+}
+
+juce::Result JsonText::parseWhole (const juce::String& text, juce::var& result)
+{
+    const auto parsed = parse (text, result);
+    if (parsed.failed())
+        return parsed;
+
+    const auto* end = scan (text.toRawUTF8()).valueEnd;
+    if (end != nullptr && juce::String (juce::CharPointer_UTF8 (end)).containsNonWhitespaceChars())
+    {
+        result = juce::var();
+        return juce::Result::fail ("Text after the JSON value");
+    }
+
+    return parsed;
+}
+
+bool JsonText::nestsTooDeeply (const juce::String& text)
+{
+    return scan (text.toRawUTF8()).tooDeep;
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/BrindleAudioProcessor.h"
 #include "plugin/JsonText.h"
+#include "plugin/UserPresetsFile.h"
 
 #include <BinaryData.h>
 
@@ -9,16 +10,6 @@
 
 namespace
 {
-// True when the text is a preset list: an object with a "presets" array, or a bare array.
-bool isPresetListText (const juce::String& text)
-{
-    juce::var parsed;
-    if (JsonText::parse (text, parsed).failed())
-        return false;
-
-    return parsed.isArray() || (parsed.getDynamicObject() != nullptr && parsed["presets"].isArray());
-}
-
 bool holdsId (const std::vector<PresetRecord>& records, const juce::String& id)
 {
     return std::any_of (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
@@ -123,32 +114,25 @@ void PresetStore::loadFactoryPresets()
 
 void PresetStore::loadUserPresets()
 {
-    userPresets = readUserFile().records;
-}
+    const auto reading = UserPresetsFile (getUserPresetsFile()).read();
 
-PresetStore::UserFile PresetStore::readUserFile()
-{
-    UserFile result;
-    const auto file = getUserPresetsFile();
-
-    if (! file.existsAsFile())
-        return result;
-
-    const auto text = file.loadFileAsString();
-    appendRecords (parsePresetList (text), false, result.records);
-    result.damaged = file.getSize() > 0 && ! isPresetListText (text);
-    return result;
+    if (reading.content == UserPresetsFile::Content::presets || reading.content == UserPresetsFile::Content::missing)
+    {
+        userPresets.clear();
+        appendRecords (reading.list, false, userPresets);
+    }
 }
 
 // Presets stored without an identifier draw a new one at every read; the
 // ones this store already shows keep theirs, so that they can still be
 // overwritten and deleted by the identifier the editor holds.
-PresetStore::UserFile PresetStore::readUserFileKeepingIds() const
+std::vector<PresetRecord> PresetStore::recordsKeepingIds (const juce::var& list) const
 {
-    auto file = readUserFile();
+    std::vector<PresetRecord> records;
+    appendRecords (list, false, records);
     std::vector<bool> taken (userPresets.size(), false);
 
-    for (auto& record : file.records)
+    for (auto& record : records)
     {
         if (! hasGeneratedId (record))
             continue;
@@ -156,7 +140,7 @@ PresetStore::UserFile PresetStore::readUserFileKeepingIds() const
         for (size_t i = 0; i < userPresets.size(); ++i)
         {
             const auto& known = userPresets[i];
-            if (! taken[i] && hasGeneratedId (known) && known.name == record.name && ! holdsId (file.records, known.id))
+            if (! taken[i] && hasGeneratedId (known) && known.name == record.name && ! holdsId (records, known.id))
             {
                 taken[i] = true;
                 record.id = known.id;
@@ -165,7 +149,7 @@ PresetStore::UserFile PresetStore::readUserFileKeepingIds() const
         }
     }
 
-    return file;
+    return records;
 }
 
 void PresetStore::rebuildCombinedList()
@@ -180,7 +164,6 @@ void PresetStore::rebuildCombinedList()
 void PresetStore::reload()
 {
     factoryPresets.clear();
-    userPresets.clear();
     loadFactoryPresets();
     loadUserPresets();
     rebuildCombinedList();
@@ -215,16 +198,18 @@ juce::String PresetStore::savePresetAs (const juce::String& name)
     if (trimmed.isEmpty())
         return {};
 
-    const auto file = readUserFileKeepingIds();
-    auto records = file.records;
-
     PresetRecord record;
-    record.id = makeUniquePresetId (records);
     record.name = trimmed;
     record.preset = processor.buildStateObject();
-    records.push_back (record);
 
-    return commitUserPresets (file, std::move (records)) ? record.id : juce::String();
+    const auto saved = changeUserPresets ([&] (std::vector<PresetRecord>& records)
+    {
+        record.id = makeUniquePresetId (records);
+        records.push_back (record);
+        return true;
+    });
+
+    return saved ? record.id : juce::String();
 }
 
 bool PresetStore::updateUserPreset (const juce::String& id, const juce::String& name)
@@ -233,16 +218,16 @@ bool PresetStore::updateUserPreset (const juce::String& id, const juce::String& 
     if (id.isEmpty() || trimmed.isEmpty())
         return false;
 
-    const auto file = readUserFileKeepingIds();
-    auto records = file.records;
+    return changeUserPresets ([&] (std::vector<PresetRecord>& records)
+    {
+        const auto found = std::find_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+        if (found == records.end())
+            return false;
 
-    const auto found = std::find_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
-    if (found == records.end())
-        return false;
-
-    found->name = trimmed;
-    found->preset = processor.buildStateObject();
-    return commitUserPresets (file, std::move (records));
+        found->name = trimmed;
+        found->preset = processor.buildStateObject();
+        return true;
+    });
 }
 
 bool PresetStore::deleteUserPreset (const juce::String& id)
@@ -250,59 +235,65 @@ bool PresetStore::deleteUserPreset (const juce::String& id)
     if (id.isEmpty())
         return false;
 
-    const auto file = readUserFileKeepingIds();
-    auto records = file.records;
+    return changeUserPresets ([&] (std::vector<PresetRecord>& records)
+    {
+        const auto removed = std::remove_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
+        if (removed == records.end())
+            return false;
 
-    const auto removed = std::remove_if (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
-    if (removed == records.end())
-        return false;
-
-    records.erase (removed, records.end());
-    return commitUserPresets (file, std::move (records));
+        records.erase (removed, records.end());
+        return true;
+    });
 }
 
-bool PresetStore::commitUserPresets (const UserFile& file, std::vector<PresetRecord> records)
+bool PresetStore::changeUserPresets (const std::function<bool (std::vector<PresetRecord>&)>& change)
 {
-    if (! writeUserPresets (records, file.damaged))
+    using Content = UserPresetsFile::Content;
+
+    UserPresetsFile file (getUserPresetsFile());
+    if (! file.lock (lockTimeoutMs))
+        return false;
+
+    const auto reading = file.read();
+    std::vector<PresetRecord> records;
+    bool backUpFirst = false;
+
+    switch (reading.content)
+    {
+        case Content::unreadable:
+            return false;
+
+        case Content::missing:
+            break;
+
+        case Content::presets:
+            records = recordsKeepingIds (reading.list);
+            backUpFirst = reading.foreignEncoding; // its names are rewritten as UTF-8
+            break;
+
+        // A damaged or emptied file lost what this store still shows.
+        case Content::empty:
+            records = userPresets;
+            break;
+
+        case Content::damaged:
+            records = userPresets;
+            backUpFirst = true;
+            break;
+    }
+
+    if (! change (records))
+        return false;
+
+    if (backUpFirst && ! file.backUp (reading.bytes))
+        return false;
+
+    if (! file.write (serialisePresets (records)))
         return false;
 
     userPresets = std::move (records);
     rebuildCombinedList();
     return true;
-}
-
-bool PresetStore::writeUserPresets (const std::vector<PresetRecord>& records, bool keepCopyOfOldFile)
-{
-    const auto file = getUserPresetsFile();
-
-    if (file.getParentDirectory().createDirectory().failed())
-        return false;
-
-    // A damaged file may still hold the user's work: keep it beside the new one.
-    if (keepCopyOfOldFile && ! file.copyFileTo (file.getSiblingFile ("UserPresets.json.bak")))
-        return false;
-
-    juce::MemoryOutputStream text;
-    if (! text.writeText (serialisePresets (records), false, false, "\r\n"))
-        return false;
-
-    // Only a complete file, flushed and read back, replaces the old one.
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return false;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    juce::MemoryBlock written;
-    if (! temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
 }
 
 juce::String PresetStore::serialisePresets (const std::vector<PresetRecord>& records)

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 class BrindleAudioProcessor;
@@ -20,11 +21,16 @@ public:
     bool applyPresetAt (int index);
 
     // Each of these re-reads the user file first, so that saves from another
-    // instance survive, and writes it whole; on failure nothing changes.
+    // process or instance survive, and writes it whole, holding the file's
+    // lock throughout. A file gone bad (damaged, or emptied while this store
+    // shows presets) is backed up and replaced by the presets shown here; an
+    // unreadable file, a lock not obtained or a failed write fail the change,
+    // and then nothing changes.
     juce::String savePresetAs (const juce::String& name);
     bool updateUserPreset (const juce::String& id, const juce::String& name);
     bool deleteUserPreset (const juce::String& id);
 
+    // A file gone bad since the last read leaves the user presets as they are.
     void reload();
     void rebuildCombinedList();
 
@@ -39,21 +45,18 @@ public:
     int factoryCount = 0;
 
 private:
-    struct UserFile
-    {
-        std::vector<PresetRecord> records;
-        bool damaged = false; // exists, but its content is not a preset list
-    };
+    static constexpr int lockTimeoutMs = 3000;
 
     void loadFactoryPresets();
     void loadUserPresets();
     static void appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records);
-    static UserFile readUserFile();
-    UserFile readUserFileKeepingIds() const;
-    static bool writeUserPresets (const std::vector<PresetRecord>& records, bool keepCopyOfOldFile);
+    std::vector<PresetRecord> recordsKeepingIds (const juce::var& list) const;
     juce::String makeUniquePresetId (const std::vector<PresetRecord>& users) const;
     static juce::String makePresetId();
-    bool commitUserPresets (const UserFile& file, std::vector<PresetRecord> records);
+
+    // The read-change-write of the user file; change returns false when
+    // there is nothing to do.
+    bool changeUserPresets (const std::function<bool (std::vector<PresetRecord>&)>& change);
 
     BrindleAudioProcessor& processor;
 

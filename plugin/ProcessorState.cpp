@@ -23,6 +23,10 @@ const char* const storedGlobalIds[] {
     "drummastercompmix",
 };
 
+// Left out of presets, which must not switch a user's MIDI or sound output
+// or force a scene, but part of the project a host saves.
+const char* const hostOnlyIds[] { "drumscene", "drummidiin", "drummidiout", "drumsoundout" };
+
 const char* const storedLaneSuffixes[] {
     "vol", "pan", "mute", "solo", "eqlow", "eqmid", "eqhigh", "delaysend", "verbsend", "drive", "midich", "midinote",
 };
@@ -142,6 +146,21 @@ void applyParameterValue (juce::RangedAudioParameter& parameter, const juce::var
     setParameterValue (parameter, static_cast<float> (juce::jlimit<double> (range.start, range.end, static_cast<double> (value))));
 }
 
+// A host-only value of the wrong type for its parameter is skipped.
+void applyHostOnlyValue (juce::RangedAudioParameter& parameter, const juce::var& value)
+{
+    if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        if (value.isBool())
+            setParameterValue (parameter, static_cast<bool> (value) ? 1.0f : 0.0f);
+        return;
+    }
+
+    const auto isNumber = value.isInt() || value.isInt64() || value.isDouble();
+    if (isNumber && ! isNonFinite (value))
+        applyParameterValue (parameter, value);
+}
+
 template <typename Cell>
 juce::String joinSteps (const std::array<std::atomic<Cell>, Drum::numSteps>& steps, int decimals)
 {
@@ -259,6 +278,12 @@ void BrindleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         outputs.add (laneOutputBus (lane));
     state.getDynamicObject()->setProperty ("audioOutputs", outputs);
 
+    auto* hostOnly = new juce::DynamicObject();
+    for (const auto* id : hostOnlyIds)
+        if (auto* parameter = parameters.getParameter (id))
+            hostOnly->setProperty (id, parameterToVar (*parameter));
+    state.getDynamicObject()->setProperty ("hostParams", juce::var (hostOnly));
+
     const auto text = juce::JSON::toString (state, false, 15);
     destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
@@ -284,6 +309,12 @@ void BrindleAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (auto* parameter = parameters.getParameter (laneParamId (laneTable[(size_t) lane].id, "audioout")))
             setParameterValue (*parameter, static_cast<float> (bus == nullptr ? 0 : juce::jlimit (0, 8, toInt (*bus, 0))));
     }
+
+    // Still restoring: the scene comes back as a value without forcing a scene.
+    if (const auto* hostOnly = state["hostParams"].getDynamicObject())
+        for (const auto* id : hostOnlyIds)
+            if (auto* parameter = parameters.getParameter (id); parameter != nullptr && hostOnly->hasProperty (id))
+                applyHostOnlyValue (*parameter, hostOnly->getProperty (id));
     restoring = false;
 
     hostStateLoaded = true;

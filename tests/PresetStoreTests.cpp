@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 
 #include <chrono>
+#include <functional>
 #include <regex>
 
 #if JUCE_LINUX
@@ -32,7 +33,12 @@ juce::File backupFile()
 void writeUserFile (const juce::String& text)
 {
     ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (userFile().replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+    // JUCE deletes a file it is to replace with no data.
+    if (text.isEmpty())
+        ASSERT_TRUE (userFile().deleteFile() && userFile().create().wasOk());
+    else
+        ASSERT_TRUE (userFile().replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 juce::MemoryBlock bytesOf (const juce::File& file)
@@ -82,6 +88,16 @@ float parameterValue (BrindleAudioProcessor& processor, const juce::String& id)
 bool isPresetId (const juce::String& id)
 {
     return std::regex_match (id.toStdString(), std::regex ("[0-9a-f]{8}"));
+}
+
+// The command line of the second process, on this test's HOME.
+juce::StringArray presetProcessArguments (std::initializer_list<juce::String> arguments)
+{
+    juce::StringArray command { BRINDLE_PRESET_PROCESS_PATH,
+                                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() };
+    for (const auto& argument : arguments)
+        command.add (argument);
+    return command;
 }
 
 class PresetStoreTest : public testing::Test
@@ -311,15 +327,334 @@ TEST_F (PresetStoreTest, KeepsACopyOfADamagedFileBeforeReplacingIt)
         EXPECT_TRUE (processor->presetStore.savePresetAs ("Again").isNotEmpty());
         EXPECT_FALSE (backupFile().exists());
     }
+}
 
-    // Without a place for the copy, the damaged file stays as it is.
+// A damaged or emptied file lost what the store still shows: every change
+// writes those presets back, after a copy of the damaged file.
+TEST_F (PresetStoreTest, AFileGoneBadKeepsThePresetsTheStoreShows)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String content;
+        bool backedUp;
+    };
+
+    const Case cases[] {
+        { "damaged by hand", "{\"presets\": [{\"id\": \"0000000", true },
+        { "emptied to 0 bytes", "", false }, // nothing in it to keep
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        companyFolder().deleteRecursively();
+        auto processor = makeProcessor (false);
+        auto& store = processor->presetStore;
+
+        const auto one = store.savePresetAs ("One");
+        const auto two = store.savePresetAs ("Two");
+        ASSERT_TRUE (store.savePresetAs ("Three").isNotEmpty());
+
+        // Every change after a new damage: a save, an overwrite and a delete.
+        const std::function<bool()> changes[] {
+            [&] { return store.savePresetAs ("Four").isNotEmpty(); },
+            [&] { return store.updateUserPreset (two, "Two again"); },
+            [&] { return store.deleteUserPreset (one); },
+        };
+        const juce::StringArray expected[] {
+            { "One", "Two", "Three", "Four" },
+            { "One", "Two again", "Three", "Four" },
+            { "Two again", "Three", "Four" },
+        };
+
+        for (size_t i = 0; i < std::size (changes); ++i)
+        {
+            const auto bad = c.content.isEmpty() ? c.content : c.content + juce::String ((int) i);
+            const auto shown = userNames (store);
+            writeUserFile (bad);
+            store.reload();
+            EXPECT_EQ (userNames (store), shown) << "a reload keeps them too";
+
+            EXPECT_TRUE (changes[i]()) << i;
+            EXPECT_EQ (userNames (store), expected[i]);
+            EXPECT_EQ (namesInFile(), expected[i]);
+
+            const auto backup = userFile().getSiblingFile ("UserPresets.json.bak" + juce::String (i == 0 ? "" : juce::String ((int) i)));
+            EXPECT_EQ (backup.existsAsFile(), c.backedUp) << backup.getFileName();
+            if (c.backedUp)
+            {
+                EXPECT_EQ (backup.loadFileAsString(), bad);
+            }
+        }
+    }
+
+    // An empty file with nothing shown is a file without presets.
     companyFolder().deleteRecursively();
-    writeUserFile ("{oops");
-    ASSERT_TRUE (backupFile().getChildFile ("occupied").create().wasOk());
+    writeUserFile ("");
     auto processor = makeProcessor (false);
-    EXPECT_EQ (processor->presetStore.savePresetAs ("Lost?"), "");
-    EXPECT_EQ (userFile().loadFileAsString(), "{oops");
-    EXPECT_EQ (processor->presetStore.allPresets.size(), 33u);
+    EXPECT_TRUE (processor->presetStore.savePresetAs ("Only").isNotEmpty());
+    EXPECT_EQ (namesInFile(), juce::StringArray ("Only"));
+    EXPECT_FALSE (backupFile().exists());
+}
+
+// A backup is never replaced: each damage gets the next free number, and a
+// copy that cannot be written leaves the damaged file where it is.
+TEST_F (PresetStoreTest, EachDamageGetsItsOwnBackup)
+{
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    ASSERT_TRUE (store.savePresetAs ("Kept").isNotEmpty());
+
+    const auto backup = [] (const char* suffix) { return userFile().getSiblingFile (juce::String ("UserPresets.json.bak") + suffix); };
+    ASSERT_TRUE (backup ("").replaceWithText ("an older backup"));
+    ASSERT_TRUE (backup ("1").createDirectory().wasOk()); // taken, if by a folder
+
+    writeUserFile ("first damage");
+    EXPECT_TRUE (store.savePresetAs ("A").isNotEmpty());
+    writeUserFile ("[] second damage");
+    EXPECT_TRUE (store.savePresetAs ("B").isNotEmpty());
+
+    EXPECT_EQ (backup ("").loadFileAsString(), "an older backup");
+    EXPECT_TRUE (backup ("1").isDirectory());
+    EXPECT_EQ (backup ("2").loadFileAsString(), "first damage");
+    EXPECT_EQ (backup ("3").loadFileAsString(), "[] second damage");
+    EXPECT_FALSE (backup ("4").exists());
+    EXPECT_EQ (namesInFile(), juce::StringArray ({ "Kept", "A", "B" }));
+
+   #if JUCE_LINUX
+    // The disk fills up while the copy of a large damaged file is written.
+    const auto damaged = "{\"presets\": [" + juce::String::repeatedString ("x", 1000000);
+    ASSERT_LT (userFile().getSize(), 200000); // three presets: room for a fourth under the limit
+    writeUserFile (damaged);
+
+    rlimit original {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 400000; // room for the presets, not for the copy
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    const auto saved = store.savePresetAs ("Lost?");
+
+    setrlimit (RLIMIT_FSIZE, &original);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (saved, "");
+    EXPECT_EQ (userFile().loadFileAsString(), damaged);
+    EXPECT_FALSE (backup ("4").exists());
+    EXPECT_EQ (userNames (store), juce::StringArray ({ "Kept", "A", "B" }));
+   #endif
+}
+
+#if JUCE_LINUX
+// A file that cannot be read may hold anything: no change replaces it.
+TEST_F (PresetStoreTest, AnUnreadableFileRefusesEveryChange)
+{
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    const auto one = store.savePresetAs ("One");
+    ASSERT_TRUE (store.savePresetAs ("Two").isNotEmpty());
+
+    // Reading the process's own memory from address 0 fails with an I/O error.
+    ASSERT_TRUE (userFile().deleteFile());
+    ASSERT_TRUE (juce::File ("/proc/self/mem").createSymbolicLink (userFile(), false));
+
+    EXPECT_EQ (store.savePresetAs ("Three"), "");
+    EXPECT_FALSE (store.updateUserPreset (one, "One again"));
+    EXPECT_FALSE (store.deleteUserPreset (one));
+    store.reload();
+
+    EXPECT_EQ (userNames (store), juce::StringArray ({ "One", "Two" }));
+    EXPECT_TRUE (userFile().isSymbolicLink());
+    EXPECT_FALSE (backupFile().exists());
+}
+#endif
+
+// The file is written whole, so anything but white space after its list is
+// damage, not a second list to drop at the next write.
+TEST_F (PresetStoreTest, TextAfterTheListIsDamage)
+{
+    const auto preset = [] (const char* name) { return juce::String ("{\"id\": \"0000000") + name[0] + "\", \"name\": \"" + name + "\"}"; };
+    const auto list = [&] (const char* name) { return "{\"presets\": [" + preset (name) + "]}"; };
+
+    struct Case
+    {
+        juce::String text;
+        juce::StringArray loaded;
+    };
+
+    const Case cases[] {
+        { list ("A") + "\r\n \t\r\n", { "A" } },
+        { list ("A") + list ("B"), {} },
+        { "[" + preset ("A") + "]\r\n[" + preset ("B") + "]", {} },
+        { list ("A") + " x", {} },
+        { list ("A") + "}", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        companyFolder().deleteRecursively();
+        writeUserFile (c.text);
+
+        auto processor = makeProcessor (false);
+        EXPECT_EQ (userNames (processor->presetStore), c.loaded);
+
+        EXPECT_TRUE (processor->presetStore.savePresetAs ("New").isNotEmpty());
+        auto names = c.loaded;
+        names.add ("New");
+        EXPECT_EQ (namesInFile(), names);
+        EXPECT_EQ (backupFile().exists(), c.loaded.isEmpty());
+        if (backupFile().exists())
+        {
+            EXPECT_EQ (backupFile().loadFileAsString(), c.text);
+        }
+    }
+
+    // Nor can anything hide behind a NUL byte.
+    companyFolder().deleteRecursively();
+    const char withNul[] = "{\"presets\": []}\0{\"presets\": [{\"name\": \"Hidden\"}]}";
+    ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (userFile().replaceWithData (withNul, sizeof (withNul) - 1));
+    auto processor = makeProcessor (false);
+    EXPECT_TRUE (processor->presetStore.savePresetAs ("New").isNotEmpty());
+    EXPECT_TRUE (bytesOf (backupFile()) == juce::MemoryBlock (withNul, sizeof (withNul) - 1));
+}
+
+// A file edited by hand in another encoding keeps its names; it is backed
+// up before the first write turns it into UTF-8.
+TEST_F (PresetStoreTest, AFileInAnotherEncodingKeepsItsNames)
+{
+    const auto listWith = [] (const juce::MemoryBlock& name)
+    {
+        const juce::String before ("{\"presets\": [{\"id\": \"00000001\", \"name\": \""), after ("\"}]}\r\n");
+        juce::MemoryBlock bytes (before.toRawUTF8(), before.getNumBytesAsUTF8());
+        bytes.append (name.getData(), name.getSize());
+        bytes.append (after.toRawUTF8(), after.getNumBytesAsUTF8());
+        return bytes;
+    };
+
+    const auto bytes = [] (std::initializer_list<int> values)
+    {
+        juce::MemoryBlock block;
+        for (const auto value : values)
+        {
+            const auto byte = (char) value;
+            block.append (&byte, 1);
+        }
+        return block;
+    };
+
+    const auto utf16 = [] (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeText (text, true, true, nullptr);
+        return out.getMemoryBlock();
+    };
+
+    const auto name = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x80\x9cJazz\xe2\x80\x9d \xe2\x82\xac" "5"));
+    const auto utf8Name = juce::MemoryBlock (name.toRawUTF8(), name.getNumBytesAsUTF8());
+
+    struct Case
+    {
+        const char* encoding;
+        juce::MemoryBlock file;
+        bool backedUp;
+    };
+
+    auto withBom = bytes ({ 0xef, 0xbb, 0xbf });
+    withBom.append (listWith (utf8Name).getData(), listWith (utf8Name).getSize());
+
+    const Case cases[] {
+        { "Windows-1252", listWith (bytes ({ 'C', 'a', 'f', 0xe9, ' ', 0x93, 'J', 'a', 'z', 'z', 0x94, ' ', 0x80, '5' })), true },
+        { "UTF-8", listWith (utf8Name), false },
+        { "UTF-8 with a byte-order mark", withBom, false },
+        { "UTF-16", utf16 ("{\"presets\": [{\"id\": \"00000001\", \"name\": \"" + name + "\"}]}"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        companyFolder().deleteRecursively();
+        ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (userFile().replaceWithData (c.file.getData(), c.file.getSize()));
+
+        auto processor = makeProcessor (false);
+        auto& store = processor->presetStore;
+        EXPECT_EQ (userNames (store), juce::StringArray (name));
+
+        EXPECT_TRUE (store.savePresetAs ("Next").isNotEmpty());
+        EXPECT_EQ (namesInFile(), juce::StringArray (name, "Next"));
+        EXPECT_EQ (backupFile().exists(), c.backedUp);
+        if (c.backedUp)
+        {
+            EXPECT_TRUE (bytesOf (backupFile()) == c.file);
+        }
+
+        // Now UTF-8 as written: no further copy.
+        const auto written = bytesOf (userFile());
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (written.getData()), (int) written.getSize()));
+        EXPECT_TRUE (store.savePresetAs ("Third").isNotEmpty());
+        EXPECT_FALSE (userFile().getSiblingFile ("UserPresets.json.bak1").exists());
+    }
+}
+
+//==============================================================================
+// Other processes (the Standalone beside a DAW, a host that runs plug-ins in
+// their own processes) share the file through its lock.
+TEST_F (PresetStoreTest, TwoProcessesSavingAtOnceKeepEveryPreset)
+{
+    constexpr int savesEach = 16;
+    juce::ChildProcess first, second;
+    ASSERT_TRUE (first.start (presetProcessArguments ({ "save", "First", juce::String (savesEach) }), 0));
+    ASSERT_TRUE (second.start (presetProcessArguments ({ "save", "Second", juce::String (savesEach) }), 0));
+
+    const auto finished = first.waitForProcessToFinish (120000) && second.waitForProcessToFinish (120000);
+    if (! finished)
+    {
+        first.kill();
+        second.kill();
+        FAIL() << "the two processes did not finish in two minutes";
+    }
+
+    EXPECT_EQ (first.getExitCode(), 0u) << "saves that failed";
+    EXPECT_EQ (second.getExitCode(), 0u) << "saves that failed";
+
+    auto names = namesInFile();
+    EXPECT_EQ (names.size(), 2 * savesEach);
+    for (const auto* prefix : { "First", "Second" })
+        for (int i = 0; i < savesEach; ++i)
+            EXPECT_TRUE (names.contains (prefix + juce::String (" ") + juce::String (i))) << prefix << " " << i;
+}
+
+TEST_F (PresetStoreTest, AChangeWaitsForTheLockAndFailsWithoutIt)
+{
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    ASSERT_TRUE (store.savePresetAs ("Before").isNotEmpty());
+    const auto before = bytesOf (userFile());
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (presetProcessArguments ({ "hold", "20000" }), juce::ChildProcess::wantStdOut));
+    char reply[7] {};
+    ASSERT_EQ (holder.readProcessOutput (reply, 6), 6);
+    ASSERT_STREQ (reply, "locked");
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto id = store.savePresetAs ("Blocked");
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    holder.kill();
+
+    EXPECT_EQ (id, "");
+    EXPECT_GT (waited, 2000.0);
+    EXPECT_TRUE (bytesOf (userFile()) == before);
+    EXPECT_EQ (userNames (store), juce::StringArray ("Before"));
+
+    // Once the other process has let go, the change goes through.
+    ASSERT_TRUE (holder.waitForProcessToFinish (10000));
+    EXPECT_TRUE (store.savePresetAs ("After").isNotEmpty());
+    EXPECT_EQ (namesInFile(), juce::StringArray ({ "Before", "After" }));
 }
 
 TEST_F (PresetStoreTest, AFailedWriteIsAFailureAndChangesNothing)

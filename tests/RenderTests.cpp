@@ -23,12 +23,13 @@ constexpr float defaultKickGain = 0.3508310f;
 constexpr float rampSteps441 = 220.5f;
 
 // The main output of a single hit of the default kick, from the hit on.
-std::vector<std::vector<float>> isolatedKick (double rate)
+std::vector<std::vector<float>> isolatedKick (double rate, int slot = 0, int length = 16384)
 {
     auto processor = makeProcessor (false);
-    HostSession session (*processor, rate, 16384);
+    HostSession session (*processor, rate, length);
+    processor->drumProcessor.setLaneSlot (0, slot);
     processor->drumProcessor.pendingHits[0] = 1.0f;
-    session.render (16384);
+    session.render (length);
     return session.output;
 }
 
@@ -244,6 +245,61 @@ TEST (Render, ARetriggerHandsTheOldVoiceToAFiveMillisecondTail)
             EXPECT_LT (largestDifference (session.output[(size_t) channel], expected, 1000), 1.0e-4f) << name;
         }
     }
+}
+
+// setLaneSlot publishes the slot and then asks the audio thread to cut the
+// lane. A block that runs between the two starts its hit on the new slot; the
+// cut that arrives after it must leave that hit whole, as it is the new sound.
+TEST (Render, ASlotChangeRacingAHitLeavesTheNewHitWhole)
+{
+    constexpr int blockSize = 512, length = 24576;
+    const auto reference = isolatedKick (exactRate, 1, length);
+
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        int onset;
+    };
+
+    const Case cases[] { { "a step", true, 40 * blockSize }, { "a direct hit", false, 0 } };
+
+    for (const auto& [name, playing, onset] : cases)
+    {
+        auto processor = makeProcessor (false);
+        auto& drum = processor->drumProcessor;
+        clearPattern (drum);
+        drum.pattern[0][0][4] = 1; // at sample 40 × 512
+        HostSession session (*processor, exactRate, blockSize);
+        if (playing)
+            session.play (exactBpm);
+
+        session.renderSamples (onset, blockSize);
+        drum.laneSlot[0] = 1;
+        if (! playing)
+            drum.pendingHits[0] = 1.0f;
+        session.render (blockSize);
+        drum.slotCutRequests[0] = 1;
+        session.renderSamples (length - blockSize, blockSize);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            std::vector<float> expected ((size_t) onset);
+            expected.insert (expected.end(), reference[channel].begin(), reference[channel].end());
+            EXPECT_LT (largestDifference (session.output[channel], expected), 1.0e-6f) << name << ", channel " << channel;
+        }
+    }
+
+    // A hit that sounded when the slot changed is still cut at the next block.
+    auto processor = makeProcessor (false);
+    HostSession session (*processor, exactRate, blockSize);
+    processor->drumProcessor.pendingHits[0] = 1.0f;
+    session.render (blockSize);
+    processor->drumProcessor.setLaneSlot (0, 1);
+    session.render (blockSize);
+    EXPECT_GT (largestDifference (session.output[0], {}), 0.01f);
+    EXPECT_EQ (largestDifference (session.output[0], {}, blockSize), 0.0f);
+    EXPECT_FALSE (processor->drumProcessor.laneVoices[0].active);
 }
 
 TEST (Render, ASlotIsReadAtItsOwnRate)

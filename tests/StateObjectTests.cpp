@@ -108,6 +108,7 @@ void makeRichState (BrindleAudioProcessor& processor, const juce::File& folder)
         { "drummastercompratio", 2.7f }, { "drumsatamt", 0.12f }, { "drumkickmute", 1 }, { "drumsnaresolo", 1 },
         { "drumtommidich", 0 }, { "drumcymbalmidinote", 127 }, { "drumpercpan", -0.73f }, { "drumchatdrive", 0.66f },
         { "drumkickaudioout", 3 }, { "drumcymbalaudioout", 8 }, { "drumohataudioout", 1 },
+        { "drumscene", 9 }, { "drummidiin", 0 }, { "drummidiout", 0 }, { "drumsoundout", 0 },
     };
     for (const auto& [id, value] : values)
         setParameter (processor, id, value);
@@ -166,8 +167,14 @@ TEST (StateObject, WritesEveryKeyInOrderWithCompleteArrays)
     EXPECT_TRUE (text.startsWith ("{"));
     EXPECT_GT (text.indexOf ("\n"), 0);
     const auto parsed = juce::JSON::parse (text);
+    EXPECT_EQ (parsed.getDynamicObject()->getProperties().size(), 15);
     EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (13).toString(), "audioOutputs");
     EXPECT_EQ (juce::JSON::toString (parsed["audioOutputs"], true), "[0, 0, 0, 0, 0, 0, 0, 0]");
+
+    // Then the parameters that presets leave out, written by their class.
+    EXPECT_EQ (parsed.getDynamicObject()->getProperties().getName (14).toString(), "hostParams");
+    EXPECT_EQ (juce::JSON::toString (parsed["hostParams"], true),
+               R"({"drumscene": 1, "drummidiin": true, "drummidiout": true, "drumsoundout": true})");
 }
 
 TEST (StateObject, EveryFactoryPresetRoundTripsUnchanged)
@@ -230,7 +237,11 @@ TEST (StateObject, HostStateRoundTripsByteForByte)
     EXPECT_EQ (reopened->laneOutputBus (0), 3);
     EXPECT_EQ (reopened->laneOutputBus (7), 8);
     EXPECT_NEAR (parameterValue (*reopened, "drummastervol"), 1.23f, 1.0e-6f);
-    EXPECT_EQ (findInsaneValue (*reopened), "");
+    EXPECT_EQ (parameterValue (*reopened, "drumscene"), 9.0f);
+    EXPECT_EQ (parameterValue (*reopened, "drummidiin"), 0.0f);
+    EXPECT_EQ (parameterValue (*reopened, "drummidiout"), 0.0f);
+    EXPECT_EQ (parameterValue (*reopened, "drumsoundout"), 0.0f);
+    EXPECT_EQ (findInsaneValue (*reopened), ""); // the scene came back without being forced
 
     folder.deleteRecursively();
 }
@@ -610,6 +621,71 @@ TEST (HostState, RoutesLanesFromAudioOutputs)
         for (int lane = 0; lane < numLanes; ++lane)
             EXPECT_EQ (processor->laneOutputBus (lane), testCase.buses[(size_t) lane]) << "lane " << lane;
     }
+}
+
+// The scene and the three switches come back with a host state (never forcing
+// the scene); states from before they were stored leave them as they are.
+TEST (HostState, RestoresTheSceneAndTheSwitchesWithinTheirRanges)
+{
+    struct Case
+    {
+        const char* hostParams;
+        float scene, midiIn, midiOut, soundOut;
+    };
+
+    // Before each restore: scene 5, MIDI In off, MIDI Out on, Audio Out off.
+    const Case cases[] {
+        { "", 5, 0, 1, 0 },
+        { R"(, "hostParams": {"drumscene": 12, "drummidiin": true, "drummidiout": false, "drumsoundout": true})", 12, 1, 0, 1 },
+        { R"(, "hostParams": {"drumsoundout": true, "drumscene": 99})", 16, 0, 1, 1 },
+        { R"(, "hostParams": {"drumscene": -4, "drummidiin": 1, "drummidiout": "false", "drumsoundout": null})", 1, 0, 1, 0 },
+        { R"(, "hostParams": {"drumscene": "7", "drummidiout": 0.0, "drumkickvol": 0.1, "drumswing": 0.9})", 5, 0, 1, 0 },
+        { R"(, "hostParams": {"drumscene": 1e999, "drummidiin": [true], "drumsoundout": {"value": true}})", 5, 0, 1, 0 },
+        { R"(, "hostParams": {"drumscene": 3.9, "drummidiout": false})", 3, 0, 0, 0 },
+        { R"(, "hostParams": [12, true, false, true])", 5, 0, 1, 0 },
+        { R"(, "hostParams": "drumscene=12")", 5, 0, 1, 0 },
+    };
+
+    auto processor = makeProcessor (false);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hostParams);
+        setParameter (*processor, "drumscene", 5.0f);
+        setParameter (*processor, "drummidiin", 0.0f);
+        setParameter (*processor, "drummidiout", 1.0f);
+        setParameter (*processor, "drumsoundout", 0.0f);
+
+        restore (*processor, juce::String (R"({"params": {"drumswing": 0.25, "drumkickvol": 0.5}, "audioOutputs": [2])")
+                                 + c.hostParams + "}");
+
+        EXPECT_EQ (parameterValue (*processor, "drumscene"), c.scene);
+        EXPECT_EQ (parameterValue (*processor, "drummidiin"), c.midiIn);
+        EXPECT_EQ (parameterValue (*processor, "drummidiout"), c.midiOut);
+        EXPECT_EQ (parameterValue (*processor, "drumsoundout"), c.soundOut);
+        EXPECT_EQ (processor->drumProcessor.pendingHostScene.load(), -1) << "a restored scene is not forced";
+
+        // The rest of the state is read as ever.
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "drumswing"), 0.25f);
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "drumkickvol"), 0.5f);
+        EXPECT_EQ (processor->laneOutputBus (0), 2);
+    }
+
+    // Presets stay without them, also after a host restore.
+    const auto id = processor->presetStore.savePresetAs ("After a restore");
+    ASSERT_TRUE (id.isNotEmpty());
+    const auto saved = juce::JSON::parse (PresetStore::getUserPresetsFile().loadFileAsString())["presets"][0];
+    EXPECT_FALSE (saved.hasProperty ("hostParams"));
+    EXPECT_FALSE (saved.hasProperty ("audioOutputs"));
+    for (const auto* key : { "drumscene", "drummidiin", "drummidiout", "drumsoundout" })
+        EXPECT_FALSE (saved["params"].hasProperty (key)) << key;
+    EXPECT_EQ (saved["params"].getDynamicObject()->getProperties().size(), 131);
+
+    // Applying that preset leaves the four alone.
+    setParameter (*processor, "drumscene", 14.0f);
+    ASSERT_TRUE (processor->presetStore.applyPresetById (id));
+    EXPECT_EQ (parameterValue (*processor, "drumscene"), 14.0f);
+    PresetStore::getUserPresetsFile().getParentDirectory().getParentDirectory().deleteRecursively();
 }
 
 TEST (HostState, IgnoresTextThatIsNotAnObject)

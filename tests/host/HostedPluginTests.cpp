@@ -517,3 +517,96 @@ TEST (HostedPlugin, RestoresCraftedStatesAsTheHostSeesThem)
     for (const auto& lane : laneTable)
         EXPECT_FLOAT_EQ (findParameter (instance, juce::String (lane.displayName) + " Audio Out")->getValue(), 0.0f) << lane.id;
 }
+
+// As a validator tries a host's recall: every parameter away from its default,
+// the project saved and reopened in a fresh instance. The switches come back
+// off, so the reopened instance is silent until they are turned on again.
+TEST (HostedPlugin, AReopenedProjectBringsBackEveryParameter)
+{
+    constexpr int blockSize = 512;
+    auto original = loadPlugin (44100.0, blockSize);
+    ASSERT_NE (original.instance, nullptr);
+
+    const auto names = expectedParameterNames();
+    const auto& parameters = original.instance->getParameters();
+    juce::Random random (1010);
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        const auto byDefault = parameter->getDefaultValue();
+
+        if (parameter->isDiscrete())
+        {
+            // The next value, wrapping: the switches turn off.
+            const auto last = (float) (parameter->getNumSteps() - 1);
+            const auto index = std::fmod (std::round (byDefault * last) + 1.0f, last + 1.0f);
+            parameter->setValueNotifyingHost (index / last);
+        }
+        else
+        {
+            // A value on the parameter's grid (through its text), so that the
+            // host's value is the one the plug-in holds.
+            auto value = byDefault;
+            while (std::abs (value - byDefault) < 0.05f)
+                value = parameter->getValueForText (parameter->getText (0.05f + 0.9f * random.nextFloat(), 1024));
+            parameter->setValueNotifyingHost (value);
+        }
+    }
+
+    std::vector<float> values;
+    std::vector<juce::String> texts;
+    for (int i = 0; i < names.size(); ++i)
+    {
+        ASSERT_NE (parameters[i]->getValue(), parameters[i]->getDefaultValue()) << names[i];
+        values.push_back (parameters[i]->getValue());
+        texts.push_back (parameters[i]->getCurrentValueAsText());
+    }
+
+    juce::MemoryBlock project;
+    original.instance->getStateInformation (project);
+
+    auto reopened = loadPlugin (44100.0, blockSize);
+    ASSERT_NE (reopened.instance, nullptr);
+    auto& instance = *reopened.instance;
+    instance.setStateInformation (project.getData(), (int) project.getSize());
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        auto* parameter = instance.getParameters()[i];
+        EXPECT_EQ (parameter->getCurrentValueAsText(), texts[(size_t) i]) << names[i];
+        EXPECT_NEAR (parameter->getValue(), values[(size_t) i], 1.0e-6f) << names[i];
+    }
+
+    // Every lane now plays on Output 2.
+    auto layout = instance.getBusesLayout();
+    layout.getChannelSet (false, 1) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (instance.setBusesLayout (layout));
+
+    HostTransport transport;
+    instance.setPlayHead (&transport);
+    instance.prepareToPlay (44100.0, blockSize);
+
+    // The kick's first step (1/8 rate now) falls in these blocks.
+    Capture off;
+    renderInto (instance, off, blockSize, 60, &transport);
+    for (const auto& channel : off.channels)
+        EXPECT_EQ (largestDifference (channel, {}), 0.0f);
+    EXPECT_TRUE (off.midi.empty());
+
+    // Switched on again, the next step is heard and sent: the arranger's
+    // scene plays, the restored scene parameter forced none.
+    findParameter (instance, "MIDI Out")->setValueNotifyingHost (1.0f);
+    findParameter (instance, "Audio Out")->setValueNotifyingHost (1.0f);
+    Capture on;
+    renderInto (instance, on, blockSize, 80, &transport);
+    EXPECT_GT (largestDifference (on.channels[2], {}), 1.0e-3f);
+    ASSERT_FALSE (on.midi.empty());
+    EXPECT_TRUE (on.midi.front().second.isNoteOn());
+    const auto channel = findParameter (instance, "Kick MIDI Ch")->getCurrentValueAsText().getIntValue();
+    ASSERT_GT (channel, 0);
+    EXPECT_EQ (on.midi.front().second.getChannel(), channel);
+    EXPECT_EQ (on.midi.front().second.getNoteNumber(), findParameter (instance, "Kick MIDI Note")->getCurrentValueAsText().getIntValue());
+
+    instance.releaseResources();
+}

@@ -1,0 +1,178 @@
+#include "plugin/UserPresetsFile.h"
+
+#include "plugin/JsonText.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// Windows-1252 from 0x80 to 0x9f; the five unassigned bytes keep their own
+// code points, as Windows reads them.
+constexpr juce::juce_wchar windows1252High[32] {
+    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008d, 0x017d, 0x008f,
+    0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
+};
+
+juce::String fromWindows1252 (const unsigned char* data, size_t size)
+{
+    std::vector<juce::juce_wchar> characters (size);
+    for (size_t i = 0; i < size; ++i)
+        characters[i] = data[i] >= 0x80 && data[i] < 0xa0 ? windows1252High[data[i] - 0x80] : (juce::juce_wchar) data[i];
+
+    return juce::String (juce::CharPointer_UTF32 (characters.data()), characters.size());
+}
+
+// The file is written as UTF-8 (a byte-order mark is skipped). One edited by
+// hand may come as UTF-16 with its byte-order mark, or, when it is not valid
+// UTF-8, in the Windows-1252 of older editors, which keeps its names intact.
+// False for bytes that no text holds: a NUL outside UTF-16.
+bool decodeText (const juce::MemoryBlock& bytes, juce::String& text, bool& foreignEncoding)
+{
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    const auto startsWith = [&] (std::initializer_list<unsigned char> mark)
+    {
+        return size >= mark.size() && std::equal (mark.begin(), mark.end(), data);
+    };
+
+    if (startsWith ({ 0xff, 0xfe }) || startsWith ({ 0xfe, 0xff }))
+    {
+        foreignEncoding = true;
+        text = juce::String::createStringFromData (data, (int) size);
+        return true;
+    }
+
+    if (std::memchr (data, 0, size) != nullptr)
+        return false;
+
+    const size_t start = startsWith ({ 0xef, 0xbb, 0xbf }) ? 3 : 0;
+    const auto* utf8 = reinterpret_cast<const char*> (data + start);
+
+    if (juce::CharPointer_UTF8::isValidString (utf8, (int) (size - start)))
+    {
+        foreignEncoding = false;
+        text = juce::String::fromUTF8 (utf8, (int) (size - start));
+        return true;
+    }
+
+    foreignEncoding = true;
+    text = fromWindows1252 (data, size);
+    return true;
+}
+} // namespace
+
+UserPresetsFile::UserPresetsFile (const juce::File& presetsFile)
+    : file (presetsFile), processLock (lockName (presetsFile))
+{
+}
+
+UserPresetsFile::~UserPresetsFile()
+{
+    if (locked)
+        processLock.exit();
+}
+
+juce::String UserPresetsFile::lockName (const juce::File& presetsFile)
+{
+    return "Brindle-UserPresets-" + juce::String::toHexString (presetsFile.getFullPathName().hashCode64());
+}
+
+bool UserPresetsFile::lock (int timeoutMs)
+{
+    if (! locked)
+        locked = processLock.enter (timeoutMs);
+
+    return locked;
+}
+
+UserPresetsFile::Reading UserPresetsFile::read() const
+{
+    Reading reading;
+
+    if (! file.existsAsFile())
+        return reading;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        reading.content = Content::unreadable;
+        return reading;
+    }
+
+    in.readIntoMemoryBlock (reading.bytes);
+    if (in.getStatus().failed())
+    {
+        reading.content = Content::unreadable;
+        return reading;
+    }
+
+    if (reading.bytes.isEmpty())
+    {
+        reading.content = Content::empty;
+        return reading;
+    }
+
+    reading.content = Content::damaged;
+
+    juce::String text;
+    juce::var parsed;
+    if (! decodeText (reading.bytes, text, reading.foreignEncoding) || JsonText::parseWhole (text, parsed).failed())
+        return reading;
+
+    // JUCE counts arrays as objects too: ask for the array first.
+    if (parsed.isArray())
+        reading.list = parsed;
+    else if (parsed.getDynamicObject() != nullptr && parsed["presets"].isArray())
+        reading.list = parsed["presets"];
+    else
+        return reading;
+
+    reading.content = Content::presets;
+    return reading;
+}
+
+bool UserPresetsFile::backUp (const juce::MemoryBlock& bytes) const
+{
+    for (int number = 0;; ++number)
+    {
+        const auto backup = file.getSiblingFile (file.getFileName() + ".bak" + (number > 0 ? juce::String (number) : juce::String()));
+        if (! backup.exists() && ! backup.isSymbolicLink())
+            return replaceWhole (backup, bytes);
+    }
+}
+
+bool UserPresetsFile::write (const juce::String& text) const
+{
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    juce::MemoryOutputStream data;
+    if (! data.writeText (text, false, false, "\r\n"))
+        return false;
+
+    return replaceWhole (file, data.getMemoryBlock());
+}
+
+// Only a complete file, flushed and read back, takes the target's place
+// (JUCE's replaceWithData would move a half-written file over it).
+bool UserPresetsFile::replaceWhole (const juce::File& target, const juce::MemoryBlock& data)
+{
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (data.getData(), data.getSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    juce::MemoryBlock written;
+    if (! temporary.getFile().loadFileAsData (written) || written != data)
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
