@@ -610,3 +610,36 @@ TEST (HostedPlugin, AReopenedProjectBringsBackEveryParameter)
 
     instance.releaseResources();
 }
+
+TEST (HostedPlugin, OpensItsEditorWithItsSizeAndLimits)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+    ASSERT_TRUE (plugin.instance->hasEditor());
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 961);
+        EXPECT_EQ (editor->getHeight(), 638);
+        EXPECT_TRUE (editor->isResizable());
+
+        // The host asks the plug-in's view for the nearest size it accepts.
+        struct Case
+        {
+            int width, height, expectedWidth, expectedHeight;
+        };
+
+        for (const auto& c : { Case { 3000, 3000, 2024, 1344 }, Case { 100, 100, 759, 504 }, Case { 1012, 672, 1012, 672 } })
+        {
+            editor->setBoundsConstrained ({ 0, 0, c.width, c.height });
+            EXPECT_EQ (editor->getWidth(), c.expectedWidth) << c.width << " x " << c.height;
+            EXPECT_EQ (editor->getHeight(), c.expectedHeight) << c.width << " x " << c.height;
+        }
+
+        // Any other size keeps the canvas's aspect ratio.
+        editor->setBoundsConstrained ({ 0, 0, 1400, 700 });
+        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1012.0 / 672.0, 0.01);
+    }
+}
