@@ -211,10 +211,12 @@ void DrumMachineLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Gr
     path.addRoundedRectangle (shape.getX(), shape.getY(), shape.getWidth(), shape.getHeight(), 6.0f, 6.0f,
                               first, last, first, last);
 
+    // In the light theme the surface and control colours are both white, so the
+    // back tabs take the inset colour there: the front tab must stand out.
     auto fill = palette[1];
     if (! button.isFrontTab())
     {
-        fill = palette[3].withMultipliedSaturation (0.9f);
+        fill = palette.dark != 0 ? palette[3].withMultipliedSaturation (0.9f) : palette[7];
         if (isMouseOver)
             fill = fill.contrasting (0.05f);
     }

@@ -187,3 +187,19 @@ TEST (LookAndFeel, TabStripKeepsSixteenPixelsAtItsEnds)
     EXPECT_NE (image.getPixelAt (last->getWidth() - 24, 20).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (last->getWidth() / 2, 5).getAlpha(), 0);              // 10 px below the bar's top
 }
+
+TEST (LookAndFeel, FrontTabStandsOutInBothThemes)
+{
+    EditorFixture fixture;
+    auto& bar = fixture.editor->tabs.getTabbedButtonBar();
+
+    for (const int theme : { 1, 0 })
+    {
+        fixture.editor->setTheme (theme);
+        const auto front = paintToImage (*bar.getTabButton (0)).getPixelAt (40, 20);
+        const auto back = paintToImage (*bar.getTabButton (1)).getPixelAt (40, 20);
+        EXPECT_EQ (front, currentPalette->colours[1]) << theme;
+        EXPECT_NE (front, back) << theme;
+    }
+    fixture.editor->setTheme (1);
+}
