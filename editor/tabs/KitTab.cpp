@@ -3,6 +3,7 @@
 #include "editor/BrindleAudioProcessorEditor.h"
 #include "editor/PageHelpers.h"
 #include "editor/ThemePalette.h"
+#include "editor/tabs/SampleFileLoading.h"
 #include "plugin/BrindleAudioProcessor.h"
 #include "plugin/ParameterLayout.h"
 
@@ -181,49 +182,19 @@ void KitTab::onLoadClicked (int lane, int slot)
 
 void KitTab::chooseSampleFile (int lane, int slot)
 {
-    auto* editor = findEditor (*this);
-    const auto startFolder = editor != nullptr ? editor->getLastSampleDir()
-                                               : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-
-    fileChooser = std::make_unique<juce::FileChooser> ("Load sample (.wav)", startFolder, "*.wav", true, false, nullptr);
-
     // The slot loaded is the one clicked, whatever is selected when the chooser returns.
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this, lane, slot] (const juce::FileChooser& chooser)
-                              { loadSampleFile (lane, slot, chooser.getResult()); });
+    launchSampleChooser (*this, fileChooser, [this, lane, slot] (const juce::File& file) { loadSampleFile (lane, slot, file); });
 }
 
 void KitTab::loadSampleFile (int lane, int slot, const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty())
+    if (! loadChosenSample (*this, drum, lane, slot, file))
         return;
-
-    auto* editor = findEditor (*this);
-
-    if (editor != nullptr)
-        editor->setLastSampleDir (file.getParentDirectory());
-
-    int megabytes = 0;
-
-    if (drum.isSampleTooLarge (file, &megabytes))
-    {
-        if (editor != nullptr)
-            editor->showMessage ("Sample too large: " + file.getFileName() + " needs " + juce::String (megabytes)
-                                 + " MB decoded (limit 50 MB)");
-        return;
-    }
-
-    if (! drum.loadSampleIntoSlot (lane, slot, file))
-    {
-        if (editor != nullptr)
-            editor->showMessage ("Could not load sample: " + file.getFileName());
-        return;
-    }
 
     refreshSlotLabel (lane, slot);
     selectKitCell (lane, slot);
 
-    if (editor != nullptr)
+    if (auto* editor = findEditor (*this))
     {
         editor->setWarningText ({});
         editor->showHelpMessage (cellLabel (lane, slot) + ": " + file.getFileNameWithoutExtension(), "action.loadsample");

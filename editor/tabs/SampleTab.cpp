@@ -3,6 +3,7 @@
 #include "editor/BrindleAudioProcessorEditor.h"
 #include "editor/PageHelpers.h"
 #include "editor/ThemePalette.h"
+#include "editor/tabs/SampleFileLoading.h"
 #include "plugin/BrindleAudioProcessor.h"
 
 #include <cmath>
@@ -383,52 +384,20 @@ void SampleTab::resetSelected()
 void SampleTab::chooseSampleFile()
 {
     const auto lane = drum.editLane.load(), slot = drum.editSlot.load();
-    auto* editor = findEditor (*this);
-
-    if (editor != nullptr)
-        editor->showHelpMessage (slotLabel (lane, slot) + ": load .wav", "action.loadsample");
-
-    const auto startFolder = editor != nullptr ? editor->getLastSampleDir()
-                                               : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-
-    fileChooser = std::make_unique<juce::FileChooser> ("Load sample (.wav)", startFolder, "*.wav", true, false, nullptr);
+    postHelpMessage (*this, slotLabel (lane, slot) + ": load .wav", "action.loadsample");
 
     // The slot loaded is the one selected at the click, whatever is selected when the chooser returns.
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this, lane, slot] (const juce::FileChooser& chooser)
-                              { loadSampleFile (lane, slot, chooser.getResult()); });
+    launchSampleChooser (*this, fileChooser, [this, lane, slot] (const juce::File& file) { loadSampleFile (lane, slot, file); });
 }
 
 void SampleTab::loadSampleFile (int lane, int slot, const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty())
+    if (! loadChosenSample (*this, drum, lane, slot, file))
         return;
-
-    auto* editor = findEditor (*this);
-
-    if (editor != nullptr)
-        editor->setLastSampleDir (file.getParentDirectory());
-
-    int megabytes = 0;
-
-    if (drum.isSampleTooLarge (file, &megabytes))
-    {
-        if (editor != nullptr)
-            editor->showMessage ("Sample too large: " + file.getFileName() + " needs " + juce::String (megabytes)
-                                 + " MB decoded (limit 50 MB)");
-        return;
-    }
-
-    if (! drum.loadSampleIntoSlot (lane, slot, file))
-    {
-        if (editor != nullptr)
-            editor->showMessage ("Could not load sample: " + file.getFileName());
-        return;
-    }
 
     refreshFromSlot();
 
-    if (editor != nullptr)
+    if (auto* editor = findEditor (*this))
     {
         editor->setWarningText ({});
         editor->showHelpMessage (slotLabel (lane, slot) + ": " + file.getFileNameWithoutExtension(), "action.loadsample");

@@ -1,6 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
 #include "editor/tabs/ArrangerTimeline.h"
 
 #include <functional>
@@ -65,17 +64,7 @@ struct ArrangerRig : EditorFixture
         drag (timeline(), from, { from.translated (0.0f, -rise * 0.5f), from.translated (0.0f, -rise) });
     }
 
-    void pressLengthPlus()
-    {
-        auto& stepper = timeline().lengthControl;
-        auto& plus = *stepper.getChildComponent (2);
-        const auto down = mouseEvent (plus, { 5.0f, 5.0f }, { 5.0f, 5.0f });
-        plus.mouseDown (down);
-        stepper.mouseDown (down);
-        const auto up = mouseEvent (plus, { 5.0f, 5.0f }, { 5.0f, 5.0f }, 1, false, {});
-        plus.mouseUp (up);
-        stepper.mouseUp (up);
-    }
+    void pressLengthPlus() { pressStepper (timeline().lengthControl, 2); }
 
     void answerClearDialog (const juce::String& buttonText)
     {
@@ -192,7 +181,7 @@ TEST (ArrangerPage, EditingSequence)
     // The full-chain text carries a real em dash, and the help text follows every message.
     EXPECT_EQ (fullChainMessage().indexOfChar (0x2014), 14);
     rig.tapKey (1);
-    EXPECT_EQ (rig.editor->getStripText(), "Added scene 1 - " + getHelpText ("action.arrangerscene"));
+    EXPECT_EQ (rig.editor->getStripText(), withHelp ("Added scene 1", "action.arrangerscene"));
     EXPECT_TRUE (rig.processor->parameters.getParameter ("drumarrangeron")->getValue() > 0.5f);
 }
 

@@ -27,12 +27,6 @@ struct ScopedEnvironment
     std::vector<const char*> names;
 };
 
-void tick (juce::Timer& timer, int count = 1)
-{
-    for (int i = 0; i < count; ++i)
-        timer.timerCallback();
-}
-
 // A standalone editor whose transport the test moves by hand: no audio thread
 // runs, so the song position stays where the test puts it.
 struct RunFixture : EditorFixture

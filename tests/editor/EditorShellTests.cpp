@@ -1,7 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
-
 #include <thread>
 
 using namespace editor_test;
@@ -138,7 +136,7 @@ TEST (EditorShell, OpensWithWelcomeAndDefaultPreset)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    EXPECT_EQ (editor.getStripLabel().getText(), "Welcome to Brindle. Let's have some fun!");
+    EXPECT_EQ (shown (editor), "Welcome to Brindle. Let's have some fun!");
     EXPECT_EQ (editor.presetBox.getText(), "Default");
     EXPECT_EQ (editor.savePresetButton.getButtonText(), "Save");
 }
@@ -151,7 +149,7 @@ TEST (EditorShell, OpeningDuringARestoreShowsNoWelcome)
     processor->restoring = false;
 
     auto& shell = dynamic_cast<BrindleAudioProcessorEditor&> (*editor);
-    EXPECT_EQ (shell.getStripLabel().getText(), "");
+    EXPECT_EQ (shown (shell), "");
 }
 
 TEST (EditorShell, HostStateKeepsThePresetBoxEmpty)
@@ -175,22 +173,17 @@ TEST (EditorShell, TransportBarPlaysStopsAndSetsTheTempo)
     click (editor.playButton);
     EXPECT_TRUE (processor.transportPlaying.load());
     EXPECT_EQ (editor.playButton.getButtonText(), "Stop");
-    EXPECT_EQ (editor.getStripText(), "Transport: Playing - " + getHelpText ("action.play"));
+    EXPECT_EQ (editor.getStripText(), withHelp ("Transport: Playing", "action.play"));
 
     click (editor.playButton);
     EXPECT_FALSE (processor.transportPlaying.load());
     EXPECT_EQ (editor.playButton.getButtonText(), "Play");
-    EXPECT_EQ (editor.getStripText(), "Transport: Stopped - " + getHelpText ("action.play"));
+    EXPECT_EQ (editor.getStripText(), withHelp ("Transport: Stopped", "action.play"));
 
     // "+" is the stepper's last child; a press steps at once.
-    auto& plus = *editor.tempoStepper.getChildComponent (2);
-    const auto centre = plus.getLocalBounds().getCentre().toFloat();
-    const auto press = mouseEvent (plus, centre, centre);
-    plus.mouseDown (press);
-    editor.tempoStepper.mouseDown (press);
-    editor.tempoStepper.mouseUp (mouseEvent (plus, centre, centre, 1, false, {}));
+    pressStepper (editor.tempoStepper, 2);
     EXPECT_DOUBLE_EQ (processor.tempoBpm.load(), 121.0);
-    EXPECT_EQ (editor.getStripText(), "BPM: 121 - " + getHelpText ("action.bpm"));
+    EXPECT_EQ (editor.getStripText(), withHelp ("BPM: 121", "action.bpm"));
 }
 
 TEST (EditorShell, HostRestoreRefreshesAndShowsMissingSamples)
@@ -203,15 +196,14 @@ TEST (EditorShell, HostRestoreRefreshesAndShowsMissingSamples)
     processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
 
     // The restore posts nothing; the warning shows once the welcome times out.
-    for (int tick = 0; tick < BrindleAudioProcessorEditor::messageTicks; ++tick)
-        editor.timerCallback();
+    letMessageRunOut (editor);
 
-    EXPECT_EQ (editor.getStripLabel().getText(), "Missing sample(s): gone.wav");
-    EXPECT_EQ (editor.getStripLabel().findColour (juce::Label::textColourId), warningColour);
+    EXPECT_EQ (shown (editor), "Missing sample(s): gone.wav");
+    EXPECT_EQ (shownColour (editor), warningColour);
 
     const juce::String clean = R"({"version": 3})";
     processor.setStateInformation (clean.toRawUTF8(), (int) clean.getNumBytesAsUTF8());
-    EXPECT_EQ (editor.getStripLabel().getText(), "");
+    EXPECT_EQ (shown (editor), "");
 
     fixture.closeEditor();
     EXPECT_FALSE (static_cast<bool> (processor.onStateRestored));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace editor_test
@@ -83,6 +84,39 @@ inline void pumpMessages (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+// Timer ticks, run by hand.
+void tick (juce::Timer& timer, int count = 1);
+
+// Ticks the editor until the message on the strip (the welcome, at first) has
+// run out, so that the strip shows only what the test makes a page post.
+void letMessageRunOut (BrindleAudioProcessorEditor& editor);
+
+// Shows one of the editor's pages and lets the last message run out.
+template <typename Page>
+Page& showPage (BrindleAudioProcessorEditor& editor, Page& page)
+{
+    for (int index = 0; index < editor.tabs.getNumTabs(); ++index)
+        if (editor.tabs.getTabContentComponent (index) == &page)
+            editor.tabs.setCurrentTabIndex (index);
+
+    letMessageRunOut (editor);
+    return page;
+}
+
+// What the message strip shows, and in which colour.
+juce::String shown (const BrindleAudioProcessorEditor& editor);
+juce::Colour shownColour (const BrindleAudioProcessorEditor& editor);
+
+// A message as it is posted with the help text of its key.
+juce::String withHelp (const juce::String& text, const char* helpKey);
+
+// A parameter's plain value, as the engine reads it.
+float parameterValue (BrindleAudioProcessor& processor, const juce::String& id);
+
+// A press and release on a stepper's child ("-" 0, value 1, "+" 2), as the
+// framework delivers it: to the child and to the stepper listening to it.
+void pressStepper (StepperControl& stepper, int child, int clicks = 1);
 
 // Records every area repainted inside a visible component while it lives: the
 // framework hands each repaint of a visible descendant up to the ancestors'
@@ -178,9 +212,68 @@ struct PointerOnScreen
     juce::Component& top;
 };
 
+// Slider values set with the pointer on the slider, each after moving it
+// elsewhere so that the value asked for is a change: the strip must show the
+// slider's value hint.
+struct ValueHintCase
+{
+    juce::Slider& control;
+    double value;
+    const char* text;
+    const char* helpKey;
+};
+
+void expectValueHints (BrindleAudioProcessorEditor& editor, PointerOnScreen& pointer,
+                       std::initializer_list<ValueHintCase> cases);
+
+// Every visible child of a page sits inside its panel (panelOf names the
+// panel from the child's bounds) and on no other visible child.
+void expectChildrenInPanelsApart (juce::Component& page,
+                                  const std::function<juce::Rectangle<int> (juce::Rectangle<int>)>& panelOf);
+
 // Pixel colour of a component painted at scale 1, for checks on what is drawn.
 inline juce::Image paintToImage (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
+
+// Whether any pixel of the image (or of an area of it) has exactly this colour.
+bool containsColour (const juce::Image& image, juce::Colour colour);
+bool containsColour (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area);
+
+// Files for the sample-load tests, in a temporary folder deleted with them: one
+// exactly at the 50 MB decoded limit, one a frame over it, and one that is no
+// audio. The two at the limit are large: tests write them once per suite.
+struct SampleLoadFiles
+{
+    explicit SampleLoadFiles (const juce::String& folderPrefix);
+    ~SampleLoadFiles();
+
+    juce::File folder;
+    juce::File atLimit = folder.getChildFile ("AtLimit.wav");
+    juce::File oneOver = folder.getChildFile ("OneOver.wav");
+    juce::File notAudio = folder.getChildFile ("Broken.wav");
+};
+
+// A test suite on a page that loads samples: the files are written once for the
+// suite, and every test gets a new processor and editor.
+template <typename Files>
+class SampleLoadTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { files = new Files(); }
+    static void TearDownTestSuite() { delete files; }
+
+    BrindleAudioProcessorEditor& editor() { return *fixture.editor; }
+    DrumProcessor& drum() { return fixture.processor->drumProcessor; }
+
+    static inline Files* files = nullptr;
+    EditorFixture fixture;
+};
+
+// The framework's own file chooser window. It opens only where the desktop has
+// no dialog tool (zenity, kdialog) that the framework would run instead.
+bool desktopHasDialogTool();
+juce::FileChooserDialogBox* openChooserDialog(); // after pumping messages; null when none is open
+juce::FileBrowserComponent* browserIn (juce::Component& component);
 } // namespace editor_test

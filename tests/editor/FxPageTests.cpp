@@ -1,67 +1,17 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
 #include "editor/PageHelpers.h"
 
 using namespace editor_test;
-
-namespace
-{
-constexpr int fxPage = 5;
-
-FXTab& showFx (BrindleAudioProcessorEditor& editor)
-{
-    editor.tabs.setCurrentTabIndex (fxPage);
-    for (int tick = 0; tick < BrindleAudioProcessorEditor::messageTicks; ++tick)
-        editor.timerCallback(); // the last message runs out
-    return editor.fxTab;
-}
-
-juce::String shown (const BrindleAudioProcessorEditor& editor)
-{
-    return editor.getStripLabel().getText();
-}
-
-juce::String withHelp (const juce::String& text, const char* key)
-{
-    return text + " - " + getHelpText (key);
-}
-
-float parameterValue (BrindleAudioProcessor& processor, const juce::String& id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
-}
-} // namespace
 
 TEST (FxPage, KnobTexts)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    auto& fx = showFx (editor);
+    auto& fx = showPage (editor, editor.fxTab);
     PointerOnScreen pointer (editor);
 
-    struct Case
-    {
-        juce::Slider& knob;
-        double value;
-        const char* text;
-        const char* helpKey;
-    };
-
-    const auto check = [&] (std::initializer_list<Case> cases)
-    {
-        for (const auto& c : cases)
-        {
-            ASSERT_TRUE (c.knob.isShowing()) << c.text;
-            pointer.moveTo (c.knob, c.knob.getLocalBounds().getCentre().toFloat());
-            c.knob.setValue (c.knob.getMinimum() + 0.37 * (c.knob.getMaximum() - c.knob.getMinimum()),
-                             juce::sendNotificationSync);
-            c.knob.setValue (c.value, juce::sendNotificationSync);
-            EXPECT_EQ (shown (editor), withHelp (c.text, c.helpKey)) << c.text;
-        }
-    };
-
-    check ({
+    expectValueHints (editor, pointer, {
         { fx.sectionKnobs[0], 1.0, "Delay Return: 1.00", "drumdelaylevel" },
         { fx.delayFeedbackKnob, 0.4, "Delay Feedback: 0.40", "drumdelayfb" },
         { fx.delayToneKnob, 0.05, "Delay Tone: 0.05", "drumdelaytone" },
@@ -86,14 +36,14 @@ TEST (FxPage, KnobTexts)
     // The knobs that only some modes show.
     setParameter (*fixture.processor, "drumdelaymode", 1.0f);
     setParameter (*fixture.processor, "drumverbmode", 4.0f);
-    check ({
+    expectValueHints (editor, pointer, {
         { fx.delayFreeKnob, 350.0, "Delay Time: 350 ms", "drumdelayfree" },
         { fx.reverbShimmerKnob, 0.5, "Shimmer Amount: 0.50", "drumverbshimmer" },
     });
     setParameter (*fixture.processor, "drumverbmode", 5.0f);
-    check ({ { fx.reverbDuckKnob, 0.25, "Reverb Ducking: 0.25", "drumverbduck" } });
+    expectValueHints (editor, pointer, { { fx.reverbDuckKnob, 0.25, "Reverb Ducking: 0.25", "drumverbduck" } });
     setParameter (*fixture.processor, "drumverbmode", 6.0f);
-    check ({ { fx.reverbGateKnob, 150.0, "Reverb Gate Hold: 150 ms", "drumverbgate" } });
+    expectValueHints (editor, pointer, { { fx.reverbGateKnob, 150.0, "Reverb Gate Hold: 150 ms", "drumverbgate" } });
 }
 
 TEST (FxPage, BoxesPostTheirChoiceAlsoWhenTheHostChangesIt)
@@ -101,7 +51,7 @@ TEST (FxPage, BoxesPostTheirChoiceAlsoWhenTheHostChangesIt)
     EditorFixture fixture;
     auto& processor = *fixture.processor;
     auto& editor = *fixture.editor;
-    auto& fx = showFx (editor);
+    auto& fx = showPage (editor, editor.fxTab);
 
     EXPECT_EQ (fx.delayModeBox.getNumItems(), 4);
     EXPECT_EQ (fx.delayTimeBox.getNumItems(), 12);
@@ -120,7 +70,7 @@ TEST (FxPage, BoxesPostTheirChoiceAlsoWhenTheHostChangesIt)
     EXPECT_EQ (shown (editor), withHelp ("Reverb Mode: Shimmer", "drumverbmode"));
 
     // While a state is applied the page still follows but posts nothing.
-    showFx (editor);
+    showPage (editor, fx);
     processor.restoring = true;
     setParameter (processor, "drumverbmode", 6.0f);
     processor.restoring = false;
@@ -138,7 +88,7 @@ TEST (FxPage, DelayModeSwapsTheTimeBoxAndTheMillisecondKnob)
 {
     EditorFixture fixture;
     auto& processor = *fixture.processor;
-    auto& fx = showFx (*fixture.editor);
+    auto& fx = showPage (*fixture.editor, fixture.editor->fxTab);
 
     fx.delayTimeBox.setSelectedId (7, juce::sendNotificationSync);
 
@@ -163,7 +113,7 @@ TEST (FxPage, ReverbModeChoosesTheFourthColumnKnob)
 {
     EditorFixture fixture;
     auto& processor = *fixture.processor;
-    auto& fx = showFx (*fixture.editor);
+    auto& fx = showPage (*fixture.editor, fixture.editor->fxTab);
 
     juce::Slider* const expected[] = { &fx.reverbWidthKnob, &fx.reverbWidthKnob, &fx.reverbWidthKnob,
                                        &fx.reverbWidthKnob, &fx.reverbShimmerKnob, &fx.reverbDuckKnob,
@@ -190,7 +140,7 @@ TEST (FxPage, SectionMutesWriteTheEngineAndFollowIt)
     EditorFixture fixture;
     auto& processor = *fixture.processor;
     auto& editor = *fixture.editor;
-    auto& fx = showFx (editor);
+    auto& fx = showPage (editor, editor.fxTab);
     auto& flags = processor.fxProcessor.sectionMuted;
 
     const char* const onTexts[] = { "Delay muted", "Reverb muted", "Drive muted", "Comp bypassed" };
@@ -208,7 +158,7 @@ TEST (FxPage, SectionMutesWriteTheEngineAndFollowIt)
     }
 
     // A flag changed elsewhere reaches its button within a tick, silently.
-    showFx (editor);
+    showPage (editor, fx);
     flags[2] = true;
     fx.timerCallback();
     EXPECT_TRUE (fx.sectionMuteButtons[2].getToggleState());
@@ -239,7 +189,7 @@ TEST (FxPage, MetersHoldThePeakAndFallByTicks)
 {
     EditorFixture fixture;
     auto& engine = fixture.processor->fxProcessor;
-    auto& fx = showFx (*fixture.editor);
+    auto& fx = showPage (*fixture.editor, fixture.editor->fxTab);
     auto& delay = fx.levelMeters[0];
     auto& comp = fx.levelMeters[3];
 
@@ -286,7 +236,7 @@ TEST (FxPage, TicksRepaintOnlyTheMetersThatMoved)
 {
     EditorFixture fixture;
     auto& engine = fixture.processor->fxProcessor;
-    auto& fx = showFx (*fixture.editor);
+    auto& fx = showPage (*fixture.editor, fixture.editor->fxTab);
     RepaintProbe probe (fx);
 
     fx.timerCallback();
@@ -307,7 +257,7 @@ TEST (FxPage, ValueHintsOnlyUnderThePointer)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    auto& fx = showFx (editor);
+    auto& fx = showPage (editor, editor.fxTab);
     auto& knob = fx.delayFeedbackKnob;
     PointerOnScreen pointer (editor);
 
@@ -319,7 +269,7 @@ TEST (FxPage, ValueHintsOnlyUnderThePointer)
     pointer.release (knob, centre.translated (0.0f, -20.0f));
     EXPECT_GT (parameterValue (*fixture.processor, "drumdelayfb"), 0.4f);
 
-    showFx (editor);
+    showPage (editor, fx);
     pointer.moveTo (fx.reverbSizeKnob, { 35.0f, 35.0f });
     setParameter (*fixture.processor, "drumdelayfb", 0.1f);
     setParameter (*fixture.processor, "drumsatmix", 0.2f);
@@ -333,7 +283,7 @@ TEST (FxPage, LayoutIsTheSameInBothBuilds)
     {
         EditorFixture fixture (standalone);
         auto& editor = *fixture.editor;
-        auto& fx = showFx (editor);
+        auto& fx = showPage (editor, editor.fxTab);
         SCOPED_TRACE (standalone ? "standalone" : "plug-in");
 
         EXPECT_EQ (fx.getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 1012, 556));
@@ -349,19 +299,11 @@ TEST (FxPage, LayoutIsTheSameInBothBuilds)
         EXPECT_EQ (fx.compRatioLabel.getBounds(), juce::Rectangle<int> (666, 474, 152, 16));
 
         // Every visible control sits inside one band and on no other control.
-        juce::Array<juce::Rectangle<int>> placed;
-        for (auto* child : fx.getChildren())
+        expectChildrenInPanelsApart (fx, [] (juce::Rectangle<int> bounds)
         {
-            if (! child->isVisible())
-                continue;
-
-            const auto bounds = child->getBounds();
             const auto band = (bounds.getY() - 10) / 126;
-            EXPECT_TRUE (juce::Rectangle<int> (16, 10 + 126 * band, 980, 116).contains (bounds)) << bounds.toString();
-            for (const auto& other : placed)
-                EXPECT_FALSE (other.intersects (bounds)) << bounds.toString() << " on " << other.toString();
-            placed.add (bounds);
-        }
+            return juce::Rectangle<int> (16, 10 + 126 * band, 980, 116);
+        });
     }
 }
 

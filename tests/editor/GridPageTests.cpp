@@ -1,6 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
 #include "plugin/ParameterLayout.h"
 
 #include <thread>
@@ -20,9 +19,6 @@ struct GridFixture : EditorFixture
     }
 
     juce::String strip() const { return editor->getStripText(); }
-    static juce::String withHelp (const juce::String& text, const char* key) { return text + " - " + getHelpText (key); }
-
-    float parameter (const juce::String& id) const { return processor->parameters.getRawParameterValue (id)->load(); }
 
     // A vertical drag on a number box that moves its value by the given units.
     static void dragBox (NumberDragBox& box, int units)
@@ -57,16 +53,16 @@ TEST (GridPage, StepClicksSetClearAndDragVolumes)
     EXPECT_FLOAT_EQ (volume.load(), 1.0f);
     EXPECT_TRUE (button.active);
     EXPECT_FLOAT_EQ (button.volume, 1.0f);
-    EXPECT_EQ (f.strip(), f.withHelp ("Snare step 3: on", "action.step"));
+    EXPECT_EQ (f.strip(), withHelp ("Snare step 3: on", "action.step"));
 
     // 30 px down halves it; 4 px up from there is 0.5 + 4/60.
     const auto centre = button.getLocalBounds().getCentre().toFloat();
     drag (button, centre, { centre.translated (0.0f, 30.0f) });
     EXPECT_FLOAT_EQ (volume.load(), 0.5f);
-    EXPECT_EQ (f.strip(), f.withHelp ("Snare step 3: volume 50%", "action.stepvolume"));
+    EXPECT_EQ (f.strip(), withHelp ("Snare step 3: volume 50%", "action.stepvolume"));
     drag (button, centre, { centre.translated (0.0f, -4.0f) });
     EXPECT_NEAR (volume.load(), 0.5667f, 0.0001f);
-    EXPECT_EQ (f.strip(), f.withHelp ("Snare step 3: volume 57%", "action.stepvolume"));
+    EXPECT_EQ (f.strip(), withHelp ("Snare step 3: volume 57%", "action.stepvolume"));
     EXPECT_EQ (f.engine.pattern[0][snare][2].load(), 1) << "a drag never toggles";
 
     // Off keeps the stored volume; on again restores full volume.
@@ -74,7 +70,7 @@ TEST (GridPage, StepClicksSetClearAndDragVolumes)
     EXPECT_EQ (f.engine.pattern[0][snare][2].load(), 0);
     EXPECT_FALSE (button.active);
     EXPECT_NEAR (volume.load(), 0.5667f, 0.0001f);
-    EXPECT_EQ (f.strip(), f.withHelp ("Snare step 3: off", "action.step"));
+    EXPECT_EQ (f.strip(), withHelp ("Snare step 3: off", "action.step"));
     click (button);
     EXPECT_FLOAT_EQ (volume.load(), 1.0f);
 
@@ -84,7 +80,7 @@ TEST (GridPage, StepClicksSetClearAndDragVolumes)
     click (f.page.stepButtons[kick][15]);
     EXPECT_EQ (f.engine.pattern[4][kick][15].load(), 1);
     EXPECT_EQ (f.engine.pattern[0][kick][15].load(), 0);
-    EXPECT_EQ (f.strip(), f.withHelp ("Kick step 16: on", "action.step"));
+    EXPECT_EQ (f.strip(), withHelp ("Kick step 16: on", "action.step"));
 }
 
 TEST (GridPage, SlotButtonCyclesIntoPerStepSamplesAndStepsCycleSlots)
@@ -100,14 +96,14 @@ TEST (GridPage, SlotButtonCyclesIntoPerStepSamplesAndStepsCycleSlots)
         click (slotButton);
         EXPECT_EQ (f.engine.getLaneSlot (clap), slot);
         EXPECT_EQ (slotButton.getButtonText(), slotTexts[slot - 1]);
-        EXPECT_EQ (f.strip(), f.withHelp ("Clap sample: slot " + juce::String (slot + 1), "action.sampleslot"));
+        EXPECT_EQ (f.strip(), withHelp ("Clap sample: slot " + juce::String (slot + 1), "action.sampleslot"));
     }
 
     click (slotButton);
     EXPECT_TRUE (f.engine.starMode[clap].load());
     EXPECT_EQ (f.engine.getLaneSlot (clap), 3) << "per-step mode keeps the lane slot";
     EXPECT_EQ (slotButton.getButtonText(), "*");
-    EXPECT_EQ (f.strip(), f.withHelp ("Clap sample: per-step", "action.sampleslot"));
+    EXPECT_EQ (f.strip(), withHelp ("Clap sample: per-step", "action.sampleslot"));
     EXPECT_EQ (f.page.stepButtons[clap][0].slotText, "1") << "a set step now plays slot 1";
 
     // Five clicks on an empty step: slots 1 to 4, then off.
@@ -119,8 +115,8 @@ TEST (GridPage, SlotButtonCyclesIntoPerStepSamplesAndStepsCycleSlots)
         EXPECT_EQ (f.engine.pattern[0][clap][5].load(), cell);
         EXPECT_EQ (step.slotText, cell == 0 ? juce::String() : juce::String (cell));
         EXPECT_EQ (step.active, cell != 0);
-        EXPECT_EQ (f.strip(), f.withHelp ("Clap step 6: " + (cell == 0 ? juce::String ("off") : "slot " + juce::String (cell)),
-                                          "action.step"));
+        EXPECT_EQ (f.strip(), withHelp ("Clap step 6: " + (cell == 0 ? juce::String ("off") : "slot " + juce::String (cell)),
+                                        "action.step"));
     }
 
     // Leaving per-step mode goes back to slot 1 and hides the slot digits.
@@ -130,7 +126,7 @@ TEST (GridPage, SlotButtonCyclesIntoPerStepSamplesAndStepsCycleSlots)
     EXPECT_FALSE (f.engine.starMode[clap].load());
     EXPECT_EQ (f.engine.getLaneSlot (clap), 0);
     EXPECT_EQ (slotButton.getButtonText(), "1");
-    EXPECT_EQ (f.strip(), f.withHelp ("Clap sample: slot 1", "action.sampleslot"));
+    EXPECT_EQ (f.strip(), withHelp ("Clap sample: slot 1", "action.sampleslot"));
     EXPECT_TRUE (step.slotText.isEmpty());
     EXPECT_TRUE (step.active) << "the cell holding 2 stays a set step";
 
@@ -175,7 +171,7 @@ TEST (GridPage, LengthBoxCarriesOrShrinksTheSteps)
         EXPECT_EQ (f.page.stepsBoxes[tom].value, c.expectedSteps) << label;
         EXPECT_EQ (f.page.stepsBoxes[tom].maximum, juce::jmin (2 * c.newLength, 32)) << label;
         EXPECT_EQ (visibleSteps (f.page, tom), c.expectedSteps) << label;
-        EXPECT_EQ (f.strip(), f.withHelp (c.message, "action.lanelength")) << label;
+        EXPECT_EQ (f.strip(), withHelp (c.message, "action.lanelength")) << label;
     }
 
     // The steps box moves within two steps per column; a double-click on a
@@ -188,7 +184,7 @@ TEST (GridPage, LengthBoxCarriesOrShrinksTheSteps)
     GridFixture::dragBox (f.page.stepsBoxes[tom], 20);
     EXPECT_EQ (f.engine.laneSteps[0][tom].load(), 16);
     EXPECT_EQ (visibleSteps (f.page, tom), 16);
-    EXPECT_EQ (f.strip(), f.withHelp ("Tom: 16 steps over 8", "action.lanesteps"));
+    EXPECT_EQ (f.strip(), withHelp ("Tom: 16 steps over 8", "action.lanesteps"));
 
     const auto before = f.strip();
     f.page.lengthBoxes[kick].mouseDoubleClick (mouseEvent (f.page.lengthBoxes[kick], {}, {}, 2));
@@ -218,7 +214,7 @@ TEST (GridPage, ShiftsRotateCellsAndLeaveStepVolumesInPlace)
     click (f.page.shiftLeftButton);
     click (f.page.shiftLeftButton);
     EXPECT_EQ (setSteps(), juce::Array<int> ({ 2, 6, 10, 14, 20 })) << "steps 17 to 32 stay where they are";
-    EXPECT_EQ (f.strip(), f.withHelp ("Shifted left", "action.shiftleft"));
+    EXPECT_EQ (f.strip(), withHelp ("Shifted left", "action.shiftleft"));
     EXPECT_TRUE (f.page.stepButtons[snare][2].active);
     EXPECT_FALSE (f.page.stepButtons[snare][0].active);
     for (int step = 0; step < 32; ++step)
@@ -228,7 +224,7 @@ TEST (GridPage, ShiftsRotateCellsAndLeaveStepVolumesInPlace)
     click (f.page.shiftRightButton);
     click (f.page.shiftRightButton);
     EXPECT_EQ (setSteps(), juce::Array<int> ({ 1, 5, 9, 13, 20 }));
-    EXPECT_EQ (f.strip(), f.withHelp ("Shifted right", "action.shiftright"));
+    EXPECT_EQ (f.strip(), withHelp ("Shifted right", "action.shiftright"));
 
     // With polyrhythm each lane rotates over its own step count.
     f.engine.polymeterOn = true;
@@ -245,7 +241,7 @@ TEST (GridPage, CopyAndPasteAcrossScenesAndStepCounts)
     GridFixture f;
     f.engine.pattern[1][kick][0] = 1;
     click (f.page.pasteButton);
-    EXPECT_EQ (f.strip(), f.withHelp ("Clipboard empty", "action.paste"));
+    EXPECT_EQ (f.strip(), withHelp ("Clipboard empty", "action.paste"));
     EXPECT_EQ (f.engine.pattern[0][kick][0].load(), 0) << "nothing pasted";
 
     // Scene 1: polyrhythm values beyond what a paste may keep.
@@ -258,7 +254,7 @@ TEST (GridPage, CopyAndPasteAcrossScenesAndStepCounts)
     f.engine.laneSteps[0][tom] = 5;
     f.engine.laneLengths[0][tom] = 7;
     click (f.page.copyButton);
-    EXPECT_EQ (f.strip(), f.withHelp ("Copied scene", "action.copy"));
+    EXPECT_EQ (f.strip(), withHelp ("Copied scene", "action.copy"));
 
     f.engine.pattern[0][closedHat][3] = 0; // the clipboard holds its own copy
 
@@ -266,7 +262,7 @@ TEST (GridPage, CopyAndPasteAcrossScenesAndStepCounts)
     {
         click (f.page.sceneSelector.getButton (scene));
         click (f.page.pasteButton);
-        EXPECT_EQ (f.strip(), f.withHelp ("Pasted scene", "action.paste"));
+        EXPECT_EQ (f.strip(), withHelp ("Pasted scene", "action.paste"));
 
         EXPECT_EQ (f.engine.pattern[(size_t) scene][closedHat][3].load(), 1);
         EXPECT_EQ (f.engine.pattern[(size_t) scene][closedHat][23].load(), 1);
@@ -293,24 +289,24 @@ TEST (GridPage, MuteAndSoloExcludeEachOtherFromAnySource)
     auto& solo = f.page.soloButtons[snare];
 
     click (mute);
-    EXPECT_EQ (f.parameter ("drumsnaremute"), 1.0f);
-    EXPECT_EQ (f.strip(), f.withHelp ("Snare muted", "drumsnaremute"));
+    EXPECT_EQ (parameterValue (*f.processor, "drumsnaremute"), 1.0f);
+    EXPECT_EQ (f.strip(), withHelp ("Snare muted", "drumsnaremute"));
 
     click (solo);
-    EXPECT_EQ (f.parameter ("drumsnaresolo"), 1.0f);
-    EXPECT_EQ (f.parameter ("drumsnaremute"), 0.0f);
+    EXPECT_EQ (parameterValue (*f.processor, "drumsnaresolo"), 1.0f);
+    EXPECT_EQ (parameterValue (*f.processor, "drumsnaremute"), 0.0f);
     EXPECT_FALSE (mute.getToggleState());
-    EXPECT_EQ (f.strip(), f.withHelp ("Snare solo on", "drumsnaresolo"));
+    EXPECT_EQ (f.strip(), withHelp ("Snare solo on", "drumsnaresolo"));
 
     click (solo);
-    EXPECT_EQ (f.parameter ("drumsnaresolo"), 0.0f);
-    EXPECT_EQ (f.parameter ("drumsnaremute"), 0.0f) << "turning one off touches nothing else";
-    EXPECT_EQ (f.strip(), f.withHelp ("Snare solo off", "drumsnaresolo"));
+    EXPECT_EQ (parameterValue (*f.processor, "drumsnaresolo"), 0.0f);
+    EXPECT_EQ (parameterValue (*f.processor, "drumsnaremute"), 0.0f) << "turning one off touches nothing else";
+    EXPECT_EQ (f.strip(), withHelp ("Snare solo off", "drumsnaresolo"));
 
     // The host on the message thread.
     setParameter (*f.processor, "drumclapsolo", 1.0f);
     setParameter (*f.processor, "drumclapmute", 1.0f);
-    EXPECT_EQ (f.parameter ("drumclapsolo"), 0.0f);
+    EXPECT_EQ (parameterValue (*f.processor, "drumclapsolo"), 0.0f);
     EXPECT_TRUE (f.page.muteButtons[clap].getToggleState());
     EXPECT_FALSE (f.page.soloButtons[clap].getToggleState());
 
@@ -318,14 +314,14 @@ TEST (GridPage, MuteAndSoloExcludeEachOtherFromAnySource)
     auto* hostSolo = f.processor->parameters.getParameter ("drumclapsolo");
     std::thread ([hostSolo] { hostSolo->setValueNotifyingHost (1.0f); }).join();
     pumpMessages (50);
-    EXPECT_EQ (f.parameter ("drumclapsolo"), 1.0f);
-    EXPECT_EQ (f.parameter ("drumclapmute"), 0.0f);
+    EXPECT_EQ (parameterValue (*f.processor, "drumclapsolo"), 1.0f);
+    EXPECT_EQ (parameterValue (*f.processor, "drumclapmute"), 0.0f);
     EXPECT_TRUE (f.page.soloButtons[clap].getToggleState());
     EXPECT_FALSE (f.page.muteButtons[clap].getToggleState());
 
     // No lane is left muted.
     for (int lane = 0; lane < numLanes; ++lane)
-        EXPECT_EQ (f.parameter (laneParamId (laneTable[(size_t) lane].id, "mute")), 0.0f) << lane;
+        EXPECT_EQ (parameterValue (*f.processor, laneParamId (laneTable[(size_t) lane].id, "mute")), 0.0f) << lane;
 }
 
 TEST (GridPage, EditorOpeningOnALaneBothMutedAndSoloedKeepsOne)
@@ -335,8 +331,8 @@ TEST (GridPage, EditorOpeningOnALaneBothMutedAndSoloedKeepsOne)
     setParameter (*processor, "drumtomsolo", 1.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    const auto muted = processor->parameters.getRawParameterValue ("drumtommute")->load();
-    const auto soloed = processor->parameters.getRawParameterValue ("drumtomsolo")->load();
+    const auto muted = parameterValue (*processor, "drumtommute");
+    const auto soloed = parameterValue (*processor, "drumtomsolo");
     EXPECT_EQ (muted + soloed, 1.0f);
 }
 
@@ -348,7 +344,7 @@ TEST (GridPage, SceneClicksWithAndWithoutAHostScene)
     click (f.page.sceneSelector.getButton (2));
     EXPECT_EQ (f.engine.editScene.load(), 2);
     EXPECT_TRUE (f.page.stepButtons[clap][7].active) << "the new scene's cells show at once";
-    EXPECT_EQ (f.strip(), f.withHelp ("Editing scene 3", "action.scene"));
+    EXPECT_EQ (f.strip(), withHelp ("Editing scene 3", "action.scene"));
     EXPECT_EQ (f.page.sceneSelector.getSelectedScene(), 0) << "the highlight moves at the next tick";
     f.page.timerCallback();
     EXPECT_EQ (f.page.sceneSelector.getSelectedScene(), 2);
@@ -363,7 +359,7 @@ TEST (GridPage, SceneClicksWithAndWithoutAHostScene)
     setParameter (*f.processor, "drumarrangeron", 1.0f);
     click (f.page.sceneSelector.getButton (15));
     EXPECT_EQ (f.engine.editScene.load(), 15);
-    EXPECT_EQ (f.strip(), f.withHelp ("Editing scene 16", "action.scene"));
+    EXPECT_EQ (f.strip(), withHelp ("Editing scene 16", "action.scene"));
 
     // The playing scene is shown as queued.
     f.engine.currentScene = 6;
@@ -421,11 +417,11 @@ TEST (GridPage, FollowTakesOverEachNewlyPlayedSceneOnce)
 
     click (follow);
     EXPECT_FALSE (f.engine.followPlayback.load());
-    EXPECT_EQ (f.strip(), f.withHelp ("Follow: off", "action.arrangerfollow"));
+    EXPECT_EQ (f.strip(), withHelp ("Follow: off", "action.arrangerfollow"));
     EXPECT_EQ (playScene (7), 5);
     click (follow);
     EXPECT_TRUE (f.engine.followPlayback.load());
-    EXPECT_EQ (f.strip(), f.withHelp ("Follow: on", "action.arrangerfollow"));
+    EXPECT_EQ (f.strip(), withHelp ("Follow: on", "action.arrangerfollow"));
     EXPECT_EQ (playScene (7), 7);
 }
 
@@ -544,16 +540,16 @@ TEST (GridPage, ToolsRowMessagesAndTheme)
     auto& page = f.page;
 
     click (page.randomButton);
-    EXPECT_EQ (f.strip(), f.withHelp ("Random pattern", "action.randomize"));
+    EXPECT_EQ (f.strip(), withHelp ("Random pattern", "action.randomize"));
     click (page.mutateButton);
-    EXPECT_EQ (f.strip(), f.withHelp ("Mutate", "action.mutate"));
+    EXPECT_EQ (f.strip(), withHelp ("Mutate", "action.mutate"));
 
     page.laneFilter.setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (f.strip(), f.withHelp ("Lane filter: Snare", "action.lanefilter"));
+    EXPECT_EQ (f.strip(), withHelp ("Lane filter: Snare", "action.lanefilter"));
 
     page.rateBox.setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (f.parameter ("drumrate"), 2.0f);
-    EXPECT_EQ (f.strip(), f.withHelp ("Rate: 1/8", "drumrate"));
+    EXPECT_EQ (parameterValue (*f.processor, "drumrate"), 2.0f);
+    EXPECT_EQ (f.strip(), withHelp ("Rate: 1/8", "drumrate"));
 
     // Swing reports only while the user works the slider, not for the host.
     const auto before = f.strip();
@@ -562,7 +558,7 @@ TEST (GridPage, ToolsRowMessagesAndTheme)
     EXPECT_EQ (f.strip(), before);
 
     click (page.clearButton);
-    EXPECT_EQ (f.strip(), f.withHelp ("Cleared scene", "action.clear"));
+    EXPECT_EQ (f.strip(), withHelp ("Cleared scene", "action.clear"));
     for (const auto& lane : f.engine.pattern[0])
         for (const auto& cell : lane)
             EXPECT_EQ (cell.load(), 0);

@@ -1,107 +1,34 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
-
 using namespace editor_test;
 
 namespace
 {
-constexpr int kitPage = 2;
-
-juce::String withHelp (const juce::String& text, const char* helpKey)
+struct KitFiles : SampleLoadFiles
 {
-    return text + " - " + getHelpText (helpKey);
-}
-
-// The WAV files of these tests, written once: the two at the size limit are
-// large.
-struct KitFiles
-{
-    KitFiles()
+    KitFiles() : SampleLoadFiles ("kit-page-")
     {
-        folder.createDirectory();
-        engine_test::writeWav (atLimit, 2, 6553600, 8); // 52,428,800 bytes decoded
-        engine_test::writeWav (oneOver, 2, 6553601, 8);
         engine_test::writeWav (floor, 1, 4410, 16);
-        notAudio.replaceWithText ("this is not a wave file");
     }
 
-    ~KitFiles() { folder.deleteRecursively(); }
-
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kit-page-", "") };
-    juce::File atLimit = folder.getChildFile ("AtLimit.wav");
-    juce::File oneOver = folder.getChildFile ("OneOver.wav");
     juce::File floor = folder.getChildFile ("floor.wav");
-    juce::File notAudio = folder.getChildFile ("Broken.wav");
 };
 
-// The framework's own chooser window, when the desktop has no dialog tool
-// (zenity, kdialog) that the framework would run instead.
-juce::FileChooserDialogBox* openChooserDialog()
-{
-    pumpMessages();
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            return dialog;
-    return nullptr;
-}
-
-juce::FileBrowserComponent* browserIn (juce::Component& component)
-{
-    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&component))
-        return browser;
-    for (auto* child : component.getChildren())
-        if (auto* browser = browserIn (*child))
-            return browser;
-    return nullptr;
-}
-
-bool desktopHasDialogTool()
-{
-    for (const auto* tool : { "zenity", "kdialog" })
-    {
-        juce::ChildProcess which;
-        if (which.start (juce::String ("which ") + tool) && which.readAllProcessOutput().trim().isNotEmpty())
-            return true;
-    }
-    return false;
-}
-
-class KitPage : public testing::Test
+class KitPage : public SampleLoadTest<KitFiles>
 {
 protected:
-    static void SetUpTestSuite() { files = new KitFiles(); }
-    static void TearDownTestSuite() { delete files; }
-
     KitPage()
     {
-        editor().tabs.setCurrentTabIndex (kitPage);
-        editor().timerCallback();
-        tickEditor (BrindleAudioProcessorEditor::messageTicks); // the welcome message goes
+        showPage (editor(), kit());
     }
 
-    BrindleAudioProcessorEditor& editor() { return *fixture.editor; }
     KitTab& kit() { return fixture.editor->kitTab; }
-    DrumProcessor& drum() { return fixture.processor->drumProcessor; }
-    juce::String strip() { return editor().getStripLabel().getText(); }
-
-    void tickEditor (int count)
-    {
-        for (int i = 0; i < count; ++i)
-            editor().timerCallback();
-    }
 
     juce::Point<float> nameOf (int lane, int slot)
     {
         return kit().getCellBounds (lane, slot).getCentre().translated (-60, 0).toFloat();
     }
-
-    static KitFiles* files;
-    EditorFixture fixture;
 };
-
-KitFiles* KitPage::files = nullptr;
 } // namespace
 
 TEST_F (KitPage, CancelledChooserChangesNothing)
@@ -115,13 +42,13 @@ TEST_F (KitPage, CancelledChooserChangesNothing)
     EXPECT_EQ (drum().slots[1][2].buffer.getReadPointer (0), audioBefore);
     EXPECT_EQ (editor().getLastSampleDir(), folderBefore);
     EXPECT_EQ (drum().editLane.load(), 0);
-    EXPECT_EQ (strip(), "");
+    EXPECT_EQ (shown (editor()), "");
 }
 
 TEST_F (KitPage, SizeLimitHoldsAtTheExactBoundary)
 {
     kit().loadSampleFile (1, 1, files->oneOver);
-    EXPECT_EQ (strip(), "Sample too large: OneOver.wav needs 51 MB decoded (limit 50 MB)");
+    EXPECT_EQ (shown (editor()), "Sample too large: OneOver.wav needs 51 MB decoded (limit 50 MB)");
     EXPECT_EQ (drum().getSlotName (1, 1), "Snare 2");
     EXPECT_EQ (kit().nameLabels[1][1].getText(), "Snare 2");
     EXPECT_EQ (drum().editLane.load(), 0) << "a refused file selects nothing";
@@ -130,7 +57,7 @@ TEST_F (KitPage, SizeLimitHoldsAtTheExactBoundary)
     kit().loadSampleFile (1, 1, files->atLimit);
     EXPECT_EQ (drum().slots[1][1].buffer.getNumSamples(), 6553600);
     EXPECT_EQ (kit().nameLabels[1][1].getText(), "AtLimit");
-    EXPECT_EQ (strip(), withHelp ("Snare slot 2: AtLimit", "action.loadsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Snare slot 2: AtLimit", "action.loadsample"));
 }
 
 TEST_F (KitPage, FilesThatFailLeaveTheSlotAsItWas)
@@ -142,7 +69,7 @@ TEST_F (KitPage, FilesThatFailLeaveTheSlotAsItWas)
     {
         SCOPED_TRACE (file.getFileName());
         kit().loadSampleFile (3, 0, file);
-        EXPECT_EQ (strip(), "Could not load sample: " + file.getFileName());
+        EXPECT_EQ (shown (editor()), "Could not load sample: " + file.getFileName());
         EXPECT_EQ (drum().getSlotName (3, 0), "Hat Closed 1");
         EXPECT_EQ (drum().slots[3][0].buffer.getReadPointer (0), audioBefore);
         EXPECT_FLOAT_EQ (drum().slots[3][0].pitch.load(), 5.0f);
@@ -161,11 +88,11 @@ TEST_F (KitPage, GoodLoadRenamesSelectsAndClearsTheWarning)
     EXPECT_EQ (kit().nameLabels[5][0].getText(), "floor");
     EXPECT_EQ (drum().editLane.load(), 5);
     EXPECT_EQ (drum().editSlot.load(), 0);
-    EXPECT_EQ (strip(), withHelp ("Tom slot 1: floor", "action.loadsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Tom slot 1: floor", "action.loadsample"));
     EXPECT_EQ (editor().getLastSampleDir(), files->folder);
 
-    tickEditor (BrindleAudioProcessorEditor::messageTicks);
-    EXPECT_EQ (strip(), "") << "the standing warning was cleared";
+    letMessageRunOut (editor());
+    EXPECT_EQ (shown (editor()), "") << "the standing warning was cleared";
 
     // Reset brings the built-in sample back, with the same clearing and selection.
     editor().setWarningText ("Missing sample(s): Old Loop");
@@ -173,9 +100,9 @@ TEST_F (KitPage, GoodLoadRenamesSelectsAndClearsTheWarning)
     click (kit().resetButtons[5][0]);
     EXPECT_EQ (kit().nameLabels[5][0].getText(), "Tom 1");
     EXPECT_EQ (drum().editLane.load(), 5);
-    EXPECT_EQ (strip(), withHelp ("Tom slot 1: reset", "action.resetsample"));
-    tickEditor (BrindleAudioProcessorEditor::messageTicks);
-    EXPECT_EQ (strip(), "");
+    EXPECT_EQ (shown (editor()), withHelp ("Tom slot 1: reset", "action.resetsample"));
+    letMessageRunOut (editor());
+    EXPECT_EQ (shown (editor()), "");
 }
 
 TEST_F (KitPage, ClickSelectsAndAuditionsOrReportsWhyNot)
@@ -187,7 +114,7 @@ TEST_F (KitPage, ClickSelectsAndAuditionsOrReportsWhyNot)
     EXPECT_TRUE (drum().auditions[3].requested.load());
     EXPECT_EQ (drum().auditions[3].requestedSlot.load(), 2);
     EXPECT_FLOAT_EQ (kit().getFlashLevel (3, 2), 1.0f);
-    EXPECT_EQ (strip(), "");
+    EXPECT_EQ (shown (editor()), "");
 
     // An empty slot (a lane with three built-in samples) and a missing one.
     drum().library[0].pop_back();
@@ -200,11 +127,11 @@ TEST_F (KitPage, ClickSelectsAndAuditionsOrReportsWhyNot)
     EXPECT_EQ (drum().editSlot.load(), 3);
     EXPECT_FALSE (drum().auditions[0].requested.load());
     EXPECT_FLOAT_EQ (kit().getFlashLevel (0, 3), 1.0f) << "the press flashes the cell";
-    EXPECT_EQ (strip(), withHelp ("Kick slot 4: empty", "action.playsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Kick slot 4: empty", "action.playsample"));
 
     click (kit(), nameOf (6, 1));
     EXPECT_FALSE (drum().auditions[6].requested.load());
-    EXPECT_EQ (strip(), withHelp ("Perc slot 2: missing \"Lost Conga\"", "action.playsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Perc slot 2: missing \"Lost Conga\"", "action.playsample"));
 
     // Their labels, in both themes.
     for (const int theme : { 0, 1 })
@@ -357,7 +284,7 @@ TEST_F (KitPage, PointerOnANameSelectsTheCellAndOnAnIconPressesTheIcon)
     EXPECT_EQ (drum().slots[7][3].decay.load(), 0.0f) << "the slot was reset";
     EXPECT_EQ (drum().editLane.load(), 7);
     EXPECT_FALSE (drum().auditions[7].requested.load()) << "the cell under the icon got no press";
-    EXPECT_EQ (strip(), withHelp ("Cymbal slot 4: reset", "action.resetsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Cymbal slot 4: reset", "action.resetsample"));
 }
 
 TEST_F (KitPage, LoadButtonOpensTheChooserInTheLastFolderAndCancelChangesNothing)
@@ -370,7 +297,7 @@ TEST_F (KitPage, LoadButtonOpensTheChooserInTheLastFolderAndCancelChangesNothing
     click (kit().loadButtons[4][2]);
     EXPECT_EQ (drum().editLane.load(), 4);
     EXPECT_EQ (drum().editSlot.load(), 2);
-    EXPECT_EQ (strip(), withHelp ("Open Hat slot 3: load .wav", "action.loadsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Open Hat slot 3: load .wav", "action.loadsample"));
 
     auto* dialog = openChooserDialog();
     ASSERT_NE (dialog, nullptr);
@@ -385,5 +312,5 @@ TEST_F (KitPage, LoadButtonOpensTheChooserInTheLastFolderAndCancelChangesNothing
     pumpMessages();
     EXPECT_EQ (openChooserDialog(), nullptr);
     EXPECT_EQ (drum().getSlotName (4, 2), "Hat Open 3");
-    EXPECT_EQ (strip(), withHelp ("Open Hat slot 3: load .wav", "action.loadsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Open Hat slot 3: load .wav", "action.loadsample"));
 }

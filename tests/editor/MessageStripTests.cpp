@@ -6,20 +6,13 @@ using namespace editor_test;
 
 namespace
 {
-void tick (BrindleAudioProcessorEditor& editor, int count)
+// A message stays on the strip for two seconds of ticks and goes at the last.
+void expectShownForTwoSeconds (BrindleAudioProcessorEditor& editor, const juce::String& text)
 {
-    for (int i = 0; i < count; ++i)
-        editor.timerCallback();
-}
-
-juce::String shown (const BrindleAudioProcessorEditor& editor)
-{
-    return editor.getStripLabel().getText();
-}
-
-juce::Colour shownColour (const BrindleAudioProcessorEditor& editor)
-{
-    return editor.getStripLabel().findColour (juce::Label::textColourId);
+    tick (editor, 59);
+    EXPECT_EQ (shown (editor), text);
+    tick (editor, 1);
+    EXPECT_EQ (shown (editor), "");
 }
 } // namespace
 
@@ -31,11 +24,7 @@ TEST (MessageStrip, HelpMessageShowsForTwoSecondsThenClears)
     editor.showHelpMessage ("Cleared scene", "action.clear");
     EXPECT_EQ (shown (editor), "Cleared scene - Clear every step in the current scene.");
     EXPECT_EQ (shownColour (editor), (*currentPalette)[6]);
-
-    tick (editor, 59);
-    EXPECT_EQ (shown (editor), "Cleared scene - Clear every step in the current scene.");
-    tick (editor, 1);
-    EXPECT_EQ (shown (editor), "");
+    expectShownForTwoSeconds (editor, "Cleared scene - Clear every step in the current scene.");
 }
 
 TEST (MessageStrip, ANewMessageRestartsTheTwoSeconds)
@@ -46,10 +35,7 @@ TEST (MessageStrip, ANewMessageRestartsTheTwoSeconds)
     editor.showMessage ("first");
     tick (editor, 30);
     editor.showMessage ("second");
-    tick (editor, 59);
-    EXPECT_EQ (shown (editor), "second");
-    tick (editor, 1);
-    EXPECT_EQ (shown (editor), "");
+    expectShownForTwoSeconds (editor, "second");
 }
 
 TEST (MessageStrip, WarningWaitsForTheMessageAndEmptyTextClearsIt)
@@ -61,7 +47,7 @@ TEST (MessageStrip, WarningWaitsForTheMessageAndEmptyTextClearsIt)
     editor.setWarningText ("Missing sample(s): a.wav");
     EXPECT_EQ (shown (editor), "busy");
 
-    tick (editor, 60);
+    letMessageRunOut (editor);
     EXPECT_EQ (shown (editor), "Missing sample(s): a.wav");
     EXPECT_EQ (shownColour (editor), warningColour);
 
@@ -73,7 +59,7 @@ TEST (MessageStrip, MessagesDuringARestoreAreDropped)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    tick (editor, 60);
+    letMessageRunOut (editor);
 
     fixture.processor->restoring = true;
     editor.showMessage ("lost");
@@ -85,7 +71,7 @@ TEST (MessageStrip, ValueHintsOnlyWhileTheControlIsTouched)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    tick (editor, 60);
+    letMessageRunOut (editor);
 
     juce::Slider knob;
     editor.content.addAndMakeVisible (knob);
@@ -98,11 +84,11 @@ TEST (MessageStrip, ValueHintsOnlyWhileTheControlIsTouched)
         PointerOnScreen pointer (editor);
         pointer.moveTo (knob, { 20.0f, 20.0f });
         editor.showValueHint (knob, "Swing: 20%", "drumswing");
-        EXPECT_EQ (shown (editor), "Swing: 20% - " + getHelpText ("drumswing"));
+        EXPECT_EQ (shown (editor), withHelp ("Swing: 20%", "drumswing"));
 
         pointer.moveTo (editor.presetBox, { 5.0f, 5.0f });
         editor.showValueHint (knob, "Swing: 30%", "drumswing");
-        EXPECT_EQ (shown (editor), "Swing: 20% - " + getHelpText ("drumswing"));
+        EXPECT_EQ (shown (editor), withHelp ("Swing: 20%", "drumswing"));
     }
     editor.content.removeChildComponent (&knob);
 }
@@ -151,8 +137,7 @@ TEST (MessageStrip, CountdownRepaintsOnlyTheStrip)
     editor.timerCallback();
     EXPECT_TRUE (probe.nothing());
 
-    for (int tick = 1; tick < BrindleAudioProcessorEditor::messageTicks; ++tick)
-        editor.timerCallback();
+    tick (editor, BrindleAudioProcessorEditor::messageTicks - 1);
 
     const auto strip = editor.getLocalArea (&editor.content, editor.getStripLabel().getParentComponent()->getBounds());
     EXPECT_FALSE (probe.nothing());

@@ -1,6 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
 #include "editor/PageHelpers.h"
 
 #include <thread>
@@ -9,31 +8,6 @@ using namespace editor_test;
 
 namespace
 {
-constexpr int mixerPage = 4;
-
-MixerTab& showMixer (BrindleAudioProcessorEditor& editor)
-{
-    editor.tabs.setCurrentTabIndex (mixerPage);
-    for (int tick = 0; tick < BrindleAudioProcessorEditor::messageTicks; ++tick)
-        editor.timerCallback(); // the welcome message runs out
-    return editor.mixerTab;
-}
-
-juce::String shown (const BrindleAudioProcessorEditor& editor)
-{
-    return editor.getStripLabel().getText();
-}
-
-juce::String withHelp (const juce::String& text, const char* key)
-{
-    return text + " - " + getHelpText (key);
-}
-
-float parameterValue (BrindleAudioProcessor& processor, const juce::String& id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
-}
-
 // Records what the host is told about parameter changes.
 struct HostSpy : juce::AudioProcessorListener
 {
@@ -57,7 +31,7 @@ TEST (MixerPage, OpensInTheFxViewAndOneButtonSwitchesEveryStrip)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    auto& mixer = showMixer (editor);
+    auto& mixer = showPage (editor, editor.mixerTab);
 
     const auto expectView = [&mixer] (bool fx)
     {
@@ -88,7 +62,7 @@ TEST (MixerPage, OpensInTheFxViewAndOneButtonSwitchesEveryStrip)
     expectView (true);
     EXPECT_EQ (shown (editor), withHelp ("Mixer view: FX", "action.mixerview"));
 
-    showMixer (editor);
+    showPage (editor, mixer);
     mixer.setMixerView (true);
     EXPECT_EQ (shown (editor), "");
 }
@@ -97,32 +71,11 @@ TEST (MixerPage, FaderKnobAndPanTexts)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    auto& mixer = showMixer (editor);
+    auto& mixer = showPage (editor, editor.mixerTab);
     PointerOnScreen pointer (editor);
 
-    struct Case
-    {
-        juce::Slider& control;
-        double value;
-        const char* text;
-        const char* helpKey;
-    };
-
-    // Each control is first moved elsewhere, so that the value asked for is a change.
-    const auto check = [&] (std::initializer_list<Case> cases)
-    {
-        for (const auto& c : cases)
-        {
-            pointer.moveTo (c.control, c.control.getLocalBounds().getCentre().toFloat());
-            c.control.setValue (c.control.getMinimum() + 0.37 * (c.control.getMaximum() - c.control.getMinimum()),
-                                juce::sendNotificationSync);
-            c.control.setValue (c.value, juce::sendNotificationSync);
-            EXPECT_EQ (shown (editor), withHelp (c.text, c.helpKey)) << c.text;
-        }
-    };
-
     // The FX view the page opens in.
-    check ({
+    expectValueHints (editor, pointer, {
         { mixer.laneFaders[0], 0.0, "Kick Vol: -inf dB", "drumkickvol" },
         { mixer.laneFaders[0], 0.07, "Kick Vol: -inf dB", "drumkickvol" },
         { mixer.laneFaders[0], 0.08, "Kick Vol: -58.6 dB", "drumkickvol" },
@@ -146,7 +99,7 @@ TEST (MixerPage, FaderKnobAndPanTexts)
     });
 
     mixer.setMixerView (false);
-    check ({
+    expectValueHints (editor, pointer, {
         { mixer.lowKnobs[0], 0.0, "Kick Low: +0.0 dB", "drumkickeqlow" },
         { mixer.midKnobs[1], -3.5, "Snare Mid: -3.5 dB", "drumsnareeqmid" },
         { mixer.highKnobs[2], 12.0, "Clap High: +12.0 dB", "drumclapeqhigh" },
@@ -165,7 +118,7 @@ TEST (MixerPage, ValueHintsOnlyUnderThePointer)
 {
     EditorFixture fixture;
     auto& editor = *fixture.editor;
-    auto& mixer = showMixer (editor);
+    auto& mixer = showPage (editor, editor.mixerTab);
     auto& fader = mixer.laneFaders[1];
     PointerOnScreen pointer (editor);
 
@@ -182,7 +135,7 @@ TEST (MixerPage, ValueHintsOnlyUnderThePointer)
     EXPECT_GT (parameterValue (*fixture.processor, "drumsnarevol"), 0.7f);
 
     // The host moves a fader and a knob while the pointer is on another control.
-    showMixer (editor);
+    showPage (editor, mixer);
     pointer.moveTo (mixer.laneFaders[5], { 5.0f, 5.0f });
     setParameter (*fixture.processor, "drumsnarevol", 0.2f);
     setParameter (*fixture.processor, "drumkickdelaysend", 0.6f);
@@ -195,7 +148,7 @@ TEST (MixerPage, MuteAndSoloExcludeEachOtherWithinALane)
     EditorFixture fixture;
     auto& processor = *fixture.processor;
     auto& editor = *fixture.editor;
-    auto& mixer = showMixer (editor);
+    auto& mixer = showPage (editor, editor.mixerTab);
 
     // Soloing a muted lane turns its mute off.
     click (mixer.muteButtons[0]);
@@ -237,7 +190,7 @@ TEST (MixerPage, TurningOneOffLeavesTheOtherAlone)
     setParameter (processor, "drumtommute", 1.0f);
     setParameter (processor, "drumtomsolo", 1.0f);
     fixture.editor = dynamic_cast<BrindleAudioProcessorEditor*> (processor.createEditorIfNeeded());
-    auto& mixer = showMixer (*fixture.editor);
+    auto& mixer = showPage (*fixture.editor, fixture.editor->mixerTab);
     EXPECT_NE (mixer.muteButtons[5].getToggleState(), mixer.soloButtons[5].getToggleState());
 
     // Turning it off touches nothing else.
@@ -257,7 +210,7 @@ TEST (MixerPage, HostTurningMuteOnSwitchesSoloOffWhileTheEditorExists)
     EditorFixture fixture;
     auto& processor = *fixture.processor;
     auto& editor = *fixture.editor;
-    auto& mixer = showMixer (editor);
+    auto& mixer = showPage (editor, editor.mixerTab);
     HostSpy host;
     processor.addListener (&host);
 
@@ -292,7 +245,7 @@ TEST (MixerPage, DoubleClickOrAltClickReturnsToTheDefault)
 {
     EditorFixture fixture;
     auto& processor = *fixture.processor;
-    auto& mixer = showMixer (*fixture.editor);
+    auto& mixer = showPage (*fixture.editor, fixture.editor->mixerTab);
 
     struct Case
     {
@@ -329,7 +282,7 @@ TEST (MixerPage, MetersHoldThePeakAndFallByTicks)
 {
     EditorFixture fixture;
     auto& processor = *fixture.processor;
-    auto& mixer = showMixer (*fixture.editor);
+    auto& mixer = showPage (*fixture.editor, fixture.editor->mixerTab);
     auto& fader = mixer.laneFaders[1];
 
     processor.laneMeters[1] = 1.0f;
@@ -365,7 +318,7 @@ TEST (MixerPage, TicksRepaintOnlyTheMetersThatMoved)
 {
     EditorFixture fixture;
     auto& processor = *fixture.processor;
-    auto& mixer = showMixer (*fixture.editor);
+    auto& mixer = showPage (*fixture.editor, fixture.editor->mixerTab);
     RepaintProbe probe (mixer);
 
     mixer.timerCallback();
@@ -396,7 +349,7 @@ TEST (MixerPage, LayoutIsTheSameInBothBuilds)
     {
         EditorFixture fixture (standalone);
         auto& editor = *fixture.editor;
-        auto& mixer = showMixer (editor);
+        auto& mixer = showPage (editor, editor.mixerTab);
         SCOPED_TRACE (standalone ? "standalone" : "plug-in");
 
         EXPECT_EQ (mixer.getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 1012, 556));
@@ -419,19 +372,11 @@ TEST (MixerPage, LayoutIsTheSameInBothBuilds)
         EXPECT_EQ (mixer.masterVolLabel.getBounds(), juce::Rectangle<int> (896, 534, 100, 18));
 
         // Every visible control sits inside its strip's panel and on no other control.
-        juce::Array<juce::Rectangle<int>> placed;
-        for (auto* child : mixer.getChildren())
+        expectChildrenInPanelsApart (mixer, [] (juce::Rectangle<int> bounds)
         {
-            if (! child->isVisible())
-                continue;
-
-            const auto bounds = child->getBounds();
             const auto strip = (bounds.getX() - 16) / 110;
-            EXPECT_TRUE (juce::Rectangle<int> (16 + strip * 110, 10, 100, 546).contains (bounds)) << bounds.toString();
-            for (const auto& other : placed)
-                EXPECT_FALSE (other.intersects (bounds)) << bounds.toString() << " on " << other.toString();
-            placed.add (bounds);
-        }
+            return juce::Rectangle<int> (16 + strip * 110, 10, 100, 546);
+        });
     }
 }
 

@@ -46,14 +46,6 @@ struct PresetRow : ::testing::Test
     BrindleAudioProcessor& processor() { return *fixture->processor; }
     PresetStore& store() { return processor().presetStore; }
     int selectedId() { return editor().presetBox.getSelectedId(); }
-    juce::String stripText() { return editor().getStripLabel().getText(); }
-    juce::Colour stripColour() { return editor().getStripLabel().findColour (juce::Label::textColourId); }
-
-    void expireMessage()
-    {
-        for (int tick = 0; tick < BrindleAudioProcessorEditor::messageTicks; ++tick)
-            editor().timerCallback();
-    }
 
     // Each saved state is told apart by the one snare step it has on.
     void markState (int step)
@@ -133,7 +125,7 @@ TEST_F (PresetRow, PreviousAndNextWrapAroundFromAnySelection)
         const auto& record = store().allPresets[(size_t) c.to - 1];
         EXPECT_EQ (selectedId(), c.to) << c.from << (c.next ? " >" : " <");
         EXPECT_NE (stateMark(), 20) << "loaded " << record.name;
-        EXPECT_EQ (stripText(), "Loaded preset: \"" + record.name + "\"");
+        EXPECT_EQ (shown (editor()), "Loaded preset: \"" + record.name + "\"");
         EXPECT_EQ (editor().savePresetButton.getButtonText(), record.factory ? "Save" : "Edit");
         EXPECT_EQ (processor().showUserPresets, ! record.factory);
     }
@@ -171,7 +163,7 @@ TEST_F (PresetRow, SaveTrimsTheNameAndRefusesBlankNames)
     EXPECT_EQ (editor().presetBox.getText(), "My Beat");
     EXPECT_EQ (editor().savePresetButton.getButtonText(), "Edit");
     EXPECT_TRUE (processor().showUserPresets);
-    EXPECT_EQ (stripText(), "Saved preset: \"My Beat\"");
+    EXPECT_EQ (shown (editor()), "Saved preset: \"My Beat\"");
     EXPECT_EQ (stateMark(), 7); // nothing was applied
 }
 
@@ -217,7 +209,7 @@ TEST_F (PresetRow, OverwriteAndDeleteWithConfirmation)
     EXPECT_EQ (store().allPresets[34].id, idOfB);
     EXPECT_EQ (store().allPresets[34].name, "B2");
     EXPECT_EQ (selectedId(), 35);
-    EXPECT_EQ (stripText(), "Updated preset: \"B2\"");
+    EXPECT_EQ (shown (editor()), "Updated preset: \"B2\"");
 
     // Delete asks first; whatever the field holds, the stored name is asked about.
     dialog = clickSave();
@@ -245,7 +237,7 @@ TEST_F (PresetRow, OverwriteAndDeleteWithConfirmation)
     EXPECT_EQ (store().allPresets[34].name, "C");
     EXPECT_EQ (selectedId(), 35);
     EXPECT_EQ (stateMark(), 3);
-    EXPECT_EQ (stripText(), "Deleted preset: \"B2\"");
+    EXPECT_EQ (shown (editor()), "Deleted preset: \"B2\"");
 
     // Deleting the last user preset loads "Default".
     click (*clickSave()->getButton (3));
@@ -256,7 +248,7 @@ TEST_F (PresetRow, OverwriteAndDeleteWithConfirmation)
     EXPECT_EQ (selectedId(), 1);
     EXPECT_EQ (stateMark(), -1);
     EXPECT_EQ (editor().savePresetButton.getButtonText(), "Save");
-    EXPECT_EQ (stripText(), "Deleted preset: \"C\"");
+    EXPECT_EQ (shown (editor()), "Deleted preset: \"C\"");
 }
 
 TEST_F (PresetRow, DeletingAPresetNamedLikeTheNextOneStillLoadsIt)
@@ -329,11 +321,7 @@ TEST_F (PresetRow, PanelGeometryAndLists)
     EXPECT_EQ (panel->getPanelBounds(), juce::Rectangle<int> (753, 56, 160, 70));
     const auto image = paintToImage (*panel);
     const auto notice = panel->getList().getBounds();
-    bool noticeDrawn = false;
-    for (int y = notice.getY(); y < notice.getBottom() && ! noticeDrawn; ++y)
-        for (int x = notice.getX(); x < notice.getRight() && ! noticeDrawn; ++x)
-            noticeDrawn = image.getPixelAt (x, y) == (*currentPalette)[9];
-    EXPECT_TRUE (noticeDrawn);
+    EXPECT_TRUE (containsColour (image, (*currentPalette)[9], notice));
 
     // The next panel opens on the list shown last.
     editor().closePresetPanel (-1);
@@ -375,7 +363,7 @@ TEST_F (PresetRow, ChoosingFromThePanelLoadsOnlyAnotherPreset)
     EXPECT_EQ (selectedId(), 1);                   // the load waits for the loop
     pumpMessages();
     EXPECT_EQ (selectedId(), 3);
-    EXPECT_EQ (stripText(), "Loaded preset: \"" + store().allPresets[2].name + "\"");
+    EXPECT_EQ (shown (editor()), "Loaded preset: \"" + store().allPresets[2].name + "\"");
 
     // The preset in use again: nothing is loaded.
     markState (9);
@@ -484,20 +472,20 @@ TEST_F (PresetRow, AFailedWriteIsShownAndKeepsTheDialogOpen)
         pumpMessages();
 
         EXPECT_EQ (openDialog(), dialog) << c.failure;
-        EXPECT_EQ (stripText(), c.failure);
-        EXPECT_EQ (stripColour(), warningColour);
+        EXPECT_EQ (shown (editor()), c.failure);
+        EXPECT_EQ (shownColour (editor()), warningColour);
         EXPECT_EQ (store().allPresets.size(), 34u);
         EXPECT_EQ (editor().presetBox.getText(), "Mine");
         click (*dialog->getButton (0));
     }
 
     // The failure stands until a write succeeds, which puts back the warning it covered.
-    EXPECT_EQ (stripText(), "Could not delete preset: \"Mine\"");
+    EXPECT_EQ (shown (editor()), "Could not delete preset: \"Mine\"");
     presetsFolder().deleteFile();
     saveAs ("Later", 2);
-    EXPECT_EQ (stripText(), "Saved preset: \"Later\"");
-    expireMessage();
-    EXPECT_EQ (stripText(), "");
+    EXPECT_EQ (shown (editor()), "Saved preset: \"Later\"");
+    letMessageRunOut (editor());
+    EXPECT_EQ (shown (editor()), "");
 }
 
 TEST_F (PresetRow, MissingSamplesOfALoadedPresetShowAsTheWarning)
@@ -517,12 +505,12 @@ TEST_F (PresetRow, MissingSamplesOfALoadedPresetShowAsTheWarning)
     pumpMessages();
 
     EXPECT_EQ (selectedId(), 34);
-    EXPECT_EQ (stripText(), "Missing sample(s): gone.wav");
-    EXPECT_EQ (stripColour(), warningColour);
+    EXPECT_EQ (shown (editor()), "Missing sample(s): gone.wav");
+    EXPECT_EQ (shownColour (editor()), warningColour);
 
     // A preset that loads completely clears it.
     click (editor().nextPresetButton);
-    EXPECT_EQ (stripText(), "Loaded preset: \"Default\"");
-    expireMessage();
-    EXPECT_EQ (stripText(), "");
+    EXPECT_EQ (shown (editor()), "Loaded preset: \"Default\"");
+    letMessageRunOut (editor());
+    EXPECT_EQ (shown (editor()), "");
 }

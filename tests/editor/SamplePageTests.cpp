@@ -1,7 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -11,13 +9,6 @@ using namespace editor_test;
 
 namespace
 {
-constexpr int samplePage = 3;
-
-juce::String withHelp (const juce::String& text, const char* helpKey)
-{
-    return text + " - " + getHelpText (helpKey);
-}
-
 // A mono 16-bit WAV file of the given samples.
 void writeSignal (const juce::File& file, const std::function<float (int)>& sample, int length, double rate = 44100.0)
 {
@@ -35,88 +26,28 @@ void writeSignal (const juce::File& file, const std::function<float (int)>& samp
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
 }
 
-bool containsColour (const juce::Image& image, juce::Colour colour)
+struct SampleFiles : SampleLoadFiles
 {
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y) == colour)
-                return true;
-    return false;
-}
-
-// The framework's own chooser window, when the desktop has no dialog tool
-// (zenity, kdialog) that the framework would run instead.
-juce::FileChooserDialogBox* openChooserDialog()
-{
-    pumpMessages();
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            return dialog;
-    return nullptr;
-}
-
-juce::FileBrowserComponent* browserIn (juce::Component& component)
-{
-    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&component))
-        return browser;
-    for (auto* child : component.getChildren())
-        if (auto* browser = browserIn (*child))
-            return browser;
-    return nullptr;
-}
-
-bool desktopHasDialogTool()
-{
-    for (const auto* tool : { "zenity", "kdialog" })
+    SampleFiles() : SampleLoadFiles ("sample-page-")
     {
-        juce::ChildProcess which;
-        if (which.start (juce::String ("which ") + tool) && which.readAllProcessOutput().trim().isNotEmpty())
-            return true;
-    }
-    return false;
-}
-
-struct SampleFiles
-{
-    SampleFiles()
-    {
-        folder.createDirectory();
-        engine_test::writeWav (atLimit, 2, 6553600, 8); // 52,428,800 bytes decoded
-        engine_test::writeWav (oneOver, 2, 6553601, 8);
         writeSignal (positive, [] (int i) { return 0.8f * (float) (i % 100) / 100.0f; }, 22050);
         writeSignal (tone, [] (int i) { return 0.25f * std::sin (0.05f * (float) i); }, 13230);
-        notAudio.replaceWithText ("this is not a wave file");
     }
 
-    ~SampleFiles() { folder.deleteRecursively(); }
-
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sample-page-", "") };
-    juce::File atLimit = folder.getChildFile ("Huge Loop.wav");
-    juce::File oneOver = folder.getChildFile ("OneOver.wav");
     juce::File positive = folder.getChildFile ("Positive.wav");
     juce::File tone = folder.getChildFile ("tone.wav");
-    juce::File notAudio = folder.getChildFile ("Broken.wav");
 };
 
-class SamplePage : public testing::Test
+class SamplePage : public SampleLoadTest<SampleFiles>
 {
 protected:
-    static void SetUpTestSuite() { files = new SampleFiles(); }
-    static void TearDownTestSuite() { delete files; }
-
     SamplePage()
     {
-        editor().tabs.setCurrentTabIndex (samplePage);
-        for (int i = 0; i < BrindleAudioProcessorEditor::messageTicks; ++i)
-            editor().timerCallback(); // the welcome message goes
+        showPage (editor(), page());
         page().timerCallback();
     }
 
-    BrindleAudioProcessorEditor& editor() { return *fixture.editor; }
     SampleTab& page() { return fixture.editor->sampleTab; }
-    DrumProcessor& drum() { return fixture.processor->drumProcessor; }
-    juce::String strip() { return editor().getStripLabel().getText(); }
 
     void select (int lane, int slot)
     {
@@ -129,12 +60,7 @@ protected:
     {
         return page().getLocalPoint (&child, child.getLocalBounds().getCentre().toFloat());
     }
-
-    static SampleFiles* files;
-    EditorFixture fixture;
 };
-
-SampleFiles* SamplePage::files = nullptr;
 
 enum Knob
 {
@@ -154,13 +80,13 @@ TEST_F (SamplePage, NavigationWrapsAroundAllSlots)
     EXPECT_EQ (drum().editLane.load(), 7);
     EXPECT_EQ (drum().editSlot.load(), 3);
     EXPECT_EQ (page().slotCombo.getText(), "Cymbal 4");
-    EXPECT_EQ (strip(), withHelp ("Editing Cymbal slot 4", "action.editsampleslot"));
+    EXPECT_EQ (shown (editor()), withHelp ("Editing Cymbal slot 4", "action.editsampleslot"));
 
     click (page().nextButton);
     EXPECT_EQ (drum().editLane.load(), 0);
     EXPECT_EQ (drum().editSlot.load(), 0);
     EXPECT_EQ (page().slotCombo.getSelectedId(), 1);
-    EXPECT_EQ (strip(), withHelp ("Editing Kick slot 1", "action.editsampleslot"));
+    EXPECT_EQ (shown (editor()), withHelp ("Editing Kick slot 1", "action.editsampleslot"));
 
     click (page().nextButton);
     EXPECT_EQ (page().slotCombo.getText(), "Kick 2");
@@ -169,7 +95,7 @@ TEST_F (SamplePage, NavigationWrapsAroundAllSlots)
     EXPECT_EQ (page().slotCombo.getText(), "Closed Hat 2");
     EXPECT_EQ (drum().editLane.load(), 3);
     EXPECT_EQ (drum().editSlot.load(), 1);
-    EXPECT_EQ (strip(), withHelp ("Editing Closed Hat slot 2", "action.editsampleslot"));
+    EXPECT_EQ (shown (editor()), withHelp ("Editing Closed Hat slot 2", "action.editsampleslot"));
 }
 
 TEST_F (SamplePage, KitSelectionShowsWithinOneTick)
@@ -222,7 +148,7 @@ TEST_F (SamplePage, KnobChangesWriteTheSlotAndHintOnlyUnderThePointer)
     {
         volumeKnob.setValue (value, juce::sendNotificationSync);
         EXPECT_NEAR (drum().slots[1][2].volume.load(), value, 1.0e-6);
-        EXPECT_EQ (strip(), withHelp (juce::String ("Snare slot 3 volume: ") + text, "action.samplevolume"));
+        EXPECT_EQ (shown (editor()), withHelp (juce::String ("Snare slot 3 volume: ") + text, "action.samplevolume"));
     }
 
     // A double-click returns Length to 100, an Alt-click Start to 0.
@@ -234,11 +160,11 @@ TEST_F (SamplePage, KnobChangesWriteTheSlotAndHintOnlyUnderThePointer)
         pointer.release (page(), centreOf (lengthKnob));
     }
     EXPECT_EQ (drum().slots[1][2].length.load(), 100.0f);
-    EXPECT_EQ (strip(), withHelp ("Snare slot 3 length: Full", "action.samplelength"));
+    EXPECT_EQ (shown (editor()), withHelp ("Snare slot 3 length: Full", "action.samplelength"));
 
     auto& startKnob = page().knobs[start];
     startKnob.setValue (250.0, juce::sendNotificationSync);
-    const auto startCentre = page().getLocalPoint (&startKnob, startKnob.getLocalBounds().getCentre().toFloat());
+    const auto startCentre = centreOf (startKnob);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::altModifier); // Alt held
     pointer.press (page(), startCentre);
     pointer.release (page(), startCentre);
@@ -247,10 +173,10 @@ TEST_F (SamplePage, KnobChangesWriteTheSlotAndHintOnlyUnderThePointer)
 
     // Away from the knobs a change is still written, but not reported.
     pointer.moveTo (page(), { 20.0f, 540.0f });
-    const auto before = strip();
+    const auto before = shown (editor());
     page().knobs[pitch].setValue (7.0, juce::sendNotificationSync);
     EXPECT_EQ (drum().slots[1][2].pitch.load(), 7.0f);
-    EXPECT_EQ (strip(), before);
+    EXPECT_EQ (shown (editor()), before);
 }
 
 TEST_F (SamplePage, DragKeepsWritingTheSlotItBeganOn)
@@ -274,7 +200,7 @@ TEST_F (SamplePage, DragKeepsWritingTheSlotItBeganOn)
     pointer.release (page(), centre.translated (0.0f, -40.0f));
     EXPECT_GT (drum().slots[0][0].volume.load(), firstValue);
     EXPECT_EQ (drum().slots[2][1].volume.load(), 0.0f);
-    EXPECT_TRUE (strip().startsWith ("Kick slot 1 volume: +"));
+    EXPECT_TRUE (shown (editor()).startsWith ("Kick slot 1 volume: +"));
 
     page().timerCallback();
     EXPECT_EQ (knob.getValue(), 0.0) << "released, the knob shows the selected slot";
@@ -334,7 +260,7 @@ TEST_F (SamplePage, EmptyAndMissingSlots)
         EXPECT_TRUE (containsColour (paintToImage (page().waveformView), palette[9])) << "(empty slot)";
         click (page().playButton);
         EXPECT_FALSE (drum().preview.requested.load());
-        EXPECT_EQ (strip(), withHelp ("Kick slot 4: empty", "action.playsample"));
+        EXPECT_EQ (shown (editor()), withHelp ("Kick slot 4: empty", "action.playsample"));
 
         select (2, 2);
         EXPECT_EQ (page().sampleNameLabel.getText(), "Lost Loop (missing)");
@@ -342,7 +268,7 @@ TEST_F (SamplePage, EmptyAndMissingSlots)
         EXPECT_TRUE (containsColour (paintToImage (page().waveformView), warningColour)) << "\"Lost Loop\" is missing";
         click (page().waveformView);
         EXPECT_FALSE (drum().preview.requested.load());
-        EXPECT_EQ (strip(), withHelp ("Clap slot 3: missing", "action.playsample"));
+        EXPECT_EQ (shown (editor()), withHelp ("Clap slot 3: missing", "action.playsample"));
 
         select (2, 0);
         EXPECT_EQ (page().sampleNameLabel.findColour (juce::Label::textColourId), palette[6]);
@@ -351,12 +277,12 @@ TEST_F (SamplePage, EmptyAndMissingSlots)
         EXPECT_TRUE (drum().preview.requested.exchange (false));
         EXPECT_EQ (drum().preview.requestLane.load(), 2);
         EXPECT_EQ (drum().preview.requestSlot.load(), 0);
-        EXPECT_EQ (strip(), withHelp ("Clap slot 1: Clap 1", "action.playsample"));
+        EXPECT_EQ (shown (editor()), withHelp ("Clap slot 1: Clap 1", "action.playsample"));
     }
 
     click (page().stopButton);
     EXPECT_TRUE (drum().preview.stopRequested.load());
-    EXPECT_EQ (strip(), withHelp ("Audition stopped", "action.stopsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Audition stopped", "action.stopsample"));
 }
 
 TEST_F (SamplePage, PlayheadRepaintsItsStripAndHidesForAnotherSlot)
@@ -428,7 +354,7 @@ TEST_F (SamplePage, WaveformIsBuiltOncePerSample)
     EXPECT_EQ (drum().slots[0][0].start.load(), 100.0f);
     EXPECT_EQ (path.getBounds(), built);
     EXPECT_FALSE (probe.nothing()) << "the shading and the envelope moved";
-    EXPECT_EQ (strip(), withHelp ("Kick slot 1 start: 100 ms", "action.samplestart"));
+    EXPECT_EQ (shown (editor()), withHelp ("Kick slot 1 start: 100 ms", "action.samplestart"));
 
     // A start changed elsewhere (a preset, the host) neither.
     drum().slots[0][0].start = 20.0f;
@@ -448,12 +374,12 @@ TEST_F (SamplePage, LoadsReportAndLeaveFailedSlotsAlone)
     const auto* audioBefore = drum().slots[6][1].buffer.getReadPointer (0);
 
     page().loadSampleFile (6, 1, juce::File());
-    EXPECT_EQ (strip(), "Missing sample(s): Lost Loop") << "cancelled: nothing";
+    EXPECT_EQ (shown (editor()), "Missing sample(s): Lost Loop") << "cancelled: nothing";
 
     page().loadSampleFile (6, 1, files->oneOver);
-    EXPECT_EQ (strip(), "Sample too large: OneOver.wav needs 51 MB decoded (limit 50 MB)");
+    EXPECT_EQ (shown (editor()), "Sample too large: OneOver.wav needs 51 MB decoded (limit 50 MB)");
     page().loadSampleFile (6, 1, files->notAudio);
-    EXPECT_EQ (strip(), "Could not load sample: Broken.wav");
+    EXPECT_EQ (shown (editor()), "Could not load sample: Broken.wav");
     EXPECT_EQ (drum().slots[6][1].buffer.getReadPointer (0), audioBefore);
     EXPECT_EQ (editor().getLastSampleDir(), files->folder);
 
@@ -462,16 +388,15 @@ TEST_F (SamplePage, LoadsReportAndLeaveFailedSlotsAlone)
     EXPECT_EQ (drum().getSlotName (6, 1), "tone");
     EXPECT_EQ (editor().kitTab.nameLabels[6][1].getText(), "tone");
     EXPECT_EQ (page().sampleNameLabel.getText(), "Kick 1");
-    EXPECT_EQ (strip(), withHelp ("Perc slot 2: tone", "action.loadsample"));
-    for (int i = 0; i < BrindleAudioProcessorEditor::messageTicks; ++i)
-        editor().timerCallback();
-    EXPECT_EQ (strip(), "") << "the warning was cleared";
+    EXPECT_EQ (shown (editor()), withHelp ("Perc slot 2: tone", "action.loadsample"));
+    letMessageRunOut (editor());
+    EXPECT_EQ (shown (editor()), "") << "the warning was cleared";
 
     select (6, 1);
     click (page().resetButton);
     EXPECT_EQ (page().sampleNameLabel.getText(), "Perc 2");
     EXPECT_EQ (editor().kitTab.nameLabels[6][1].getText(), "Perc 2");
-    EXPECT_EQ (strip(), withHelp ("Perc slot 2: reset", "action.resetsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Perc slot 2: reset", "action.resetsample"));
 }
 
 TEST_F (SamplePage, FiftyMegabyteSamplePaintsWellUnderAFrame)
@@ -503,7 +428,7 @@ TEST_F (SamplePage, ChosenFileGoesToTheSlotSelectedAtTheClick)
     editor().setLastSampleDir (files->folder);
     select (1, 2);
     click (page().loadButton);
-    EXPECT_EQ (strip(), withHelp ("Snare slot 3: load .wav", "action.loadsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Snare slot 3: load .wav", "action.loadsample"));
 
     auto* dialog = openChooserDialog();
     ASSERT_NE (dialog, nullptr);
@@ -526,5 +451,5 @@ TEST_F (SamplePage, ChosenFileGoesToTheSlotSelectedAtTheClick)
 
     EXPECT_EQ (drum().getSlotName (1, 2), "tone");
     EXPECT_EQ (drum().getSlotName (5, 0), "Tom 1");
-    EXPECT_EQ (strip(), withHelp ("Snare slot 3: tone", "action.loadsample"));
+    EXPECT_EQ (shown (editor()), withHelp ("Snare slot 3: tone", "action.loadsample"));
 }

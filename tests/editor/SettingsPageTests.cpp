@@ -1,6 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "editor/HelpTable.h"
 #include "plugin/ParameterLayout.h"
 
 #include <functional>
@@ -30,27 +29,7 @@ struct SettingsRig : EditorFixture
     }
 
     juce::String strip() { return editor->getStripText(); }
-
-    // A press and release on a stepper's child ("-" 0, value 1, "+" 2), as the
-    // framework delivers it: to the child and to the stepper listening to it.
-    static void pressStepper (StepperControl& stepper, int child, int clicks = 1)
-    {
-        auto& target = *stepper.getChildComponent (child);
-        const auto down = mouseEvent (target, { 5.0f, 5.0f }, { 5.0f, 5.0f }, clicks);
-        target.mouseDown (down);
-        stepper.mouseDown (down);
-        if (clicks == 2)
-            stepper.mouseDoubleClick (down);
-        const auto up = mouseEvent (target, { 5.0f, 5.0f }, { 5.0f, 5.0f }, clicks, false, {});
-        target.mouseUp (up);
-        stepper.mouseUp (up);
-    }
 };
-
-juce::String withHelp (const juce::String& text, const char* helpKey)
-{
-    return text + " - " + getHelpText (helpKey);
-}
 } // namespace
 
 TEST (SettingsPage, LayoutOfBothBuilds)
@@ -137,20 +116,20 @@ TEST (SettingsPage, NoteStepperWritesTheNoteAndDoubleClickRestoresTheDefault)
     SettingsRig rig;
     auto& kick = rig.row (0).noteStepper;
 
-    SettingsRig::pressStepper (kick, 2);
-    SettingsRig::pressStepper (kick, 2);
+    pressStepper (kick, 2);
+    pressStepper (kick, 2);
     EXPECT_EQ (rig.value ("drumkickmidinote"), 38.0f);
     EXPECT_EQ (rig.row (0).noteName.getText(), "D2");
     EXPECT_EQ (rig.strip(), withHelp ("Kick MIDI Note: 38 (D2)", "drumkickmidinote"));
 
-    SettingsRig::pressStepper (kick, 1, 2);
+    pressStepper (kick, 1, 2);
     EXPECT_EQ (rig.value ("drumkickmidinote"), 36.0f);
     EXPECT_EQ (rig.strip(), withHelp ("Kick MIDI Note: 36 (C2)", "drumkickmidinote"));
 
     // Each lane's default is its own.
     setParameter (*rig.processor, "drumcymbalmidinote", 80.0f);
     rig.page().timerCallback();
-    SettingsRig::pressStepper (rig.row (7).noteStepper, 1, 2);
+    pressStepper (rig.row (7).noteStepper, 1, 2);
     EXPECT_EQ (rig.value ("drumcymbalmidinote"), 49.0f);
 }
 

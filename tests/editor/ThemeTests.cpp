@@ -40,7 +40,7 @@ TEST (Theme, SwitchingRepaintsEveryPageAndIsSavedAtOnce)
         editor.setTheme (0);
         EXPECT_EQ (currentPalette, &lightPalette);
         EXPECT_EQ (storedTheme(), 0);
-        EXPECT_EQ (editor.getStripLabel().findColour (juce::Label::textColourId), lightPalette[6]); // the welcome
+        EXPECT_EQ (shownColour (editor), lightPalette[6]); // the welcome
         EXPECT_EQ (editor.getTheme(), 0);
 
         auto& lookAndFeel = editor.getLookAndFeel();
