@@ -2,7 +2,10 @@
 //   paintPage/<page>/<scale>  one full paint of the plug-in editor with that
 //                             page showing, into an image at scale 1 or 2;
 //   idleTick                  one tick of every timer of the editor and its
-//                             pages when nothing has changed.
+//                             pages when nothing has changed;
+//   paintLongSample           one full paint with the Sample page showing a
+//                             sample at the 50 MB decoded limit.
+#include "EngineTestSupport.h"
 #include "editor/BrindleAudioProcessorEditor.h"
 #include "plugin/BrindleAudioProcessor.h"
 
@@ -20,7 +23,11 @@ struct EditorRig
     {
     }
 
-    ~EditorRig() { delete editor; }
+    ~EditorRig()
+    {
+        processor->editorBeingDeleted (editor); // as a host's wrapper does
+        delete editor;
+    }
 
     std::vector<juce::Timer*> timers()
     {
@@ -54,6 +61,28 @@ void paintPage (benchmark::State& state)
     }
 }
 
+void paint (BrindleAudioProcessorEditor& editor, juce::Image& image)
+{
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+}
+
+void paintLongSample (benchmark::State& state)
+{
+    const auto file = juce::File::createTempFile (".wav");
+    engine_test::writeWav (file, 2, 6553600, 8); // 52,428,800 bytes decoded
+
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    editor.tabs.setCurrentTabIndex (3);
+    editor.sampleTab.loadSampleFile (0, 0, file);
+    file.deleteFile();
+
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    for (auto _ : state)
+        paint (editor, image);
+}
+
 void idleTick (benchmark::State& state)
 {
     EditorRig rig;
@@ -71,3 +100,4 @@ void idleTick (benchmark::State& state)
 
 BENCHMARK (paintPage)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6 }, { 1, 2 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (idleTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintLongSample)->Unit (benchmark::kMillisecond);

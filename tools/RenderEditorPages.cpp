@@ -68,6 +68,7 @@ int main (int argc, char** argv)
         }
 
         editor.setTheme (1);
+        processor->editorBeingDeleted (&editor); // as a host's wrapper does
     }
 
     return 0;

@@ -145,7 +145,7 @@ TEST (EditorShell, OpeningDuringARestoreShowsNoWelcome)
 {
     auto processor = makeProcessor (false);
     processor->restoring = true;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    auto editor = openEditor (*processor);
     processor->restoring = false;
 
     auto& shell = dynamic_cast<BrindleAudioProcessorEditor&> (*editor);
@@ -158,7 +158,7 @@ TEST (EditorShell, HostStateKeepsThePresetBoxEmpty)
     const juce::String state = R"({"version": 3})";
     processor->setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    auto editor = openEditor (*processor);
     auto& shell = dynamic_cast<BrindleAudioProcessorEditor&> (*editor);
     EXPECT_EQ (shell.presetBox.getSelectedId(), 0);
 }
@@ -230,7 +230,7 @@ TEST (EditorShell, OpensAndClosesRepeatedlyWhileTheAudioThreadRenders)
 
     for (int round = 0; round < 12; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        auto editor = openEditor (*processor);
         ASSERT_NE (editor, nullptr);
         auto& shell = dynamic_cast<BrindleAudioProcessorEditor&> (*editor);
         shell.tabs.setCurrentTabIndex (round % 7);

@@ -18,15 +18,34 @@ namespace editor_test
 using engine_test::makeProcessor;
 using engine_test::setParameter;
 
+// Deletes an editor as a host's wrapper does: the processor forgets it first.
+struct EditorCloser
+{
+    void operator() (juce::AudioProcessorEditor* editor) const
+    {
+        if (editor == nullptr)
+            return;
+
+        editor->processor.editorBeingDeleted (editor);
+        delete editor;
+    }
+};
+
+using OpenEditor = std::unique_ptr<juce::AudioProcessorEditor, EditorCloser>;
+
+inline OpenEditor openEditor (juce::AudioProcessor& processor)
+{
+    return OpenEditor (processor.createEditorIfNeeded());
+}
+
 // A processor with its editor, created and deleted through the processor as a
 // host does.
 struct EditorFixture
 {
     explicit EditorFixture (bool standalone = false)
-        : processor (makeProcessor (standalone)),
-          editor (dynamic_cast<BrindleAudioProcessorEditor*> (processor->createEditorIfNeeded()))
+        : processor (makeProcessor (standalone))
     {
-        editor->setVisible (true); // as a host's window shows it
+        reopenEditor();
     }
 
     ~EditorFixture()
@@ -36,8 +55,15 @@ struct EditorFixture
 
     void closeEditor()
     {
-        delete editor;
+        EditorCloser() (editor);
         editor = nullptr;
+    }
+
+    void reopenEditor()
+    {
+        closeEditor();
+        editor = dynamic_cast<BrindleAudioProcessorEditor*> (processor->createEditorIfNeeded());
+        editor->setVisible (true); // as a host's window shows it
     }
 
     std::unique_ptr<BrindleAudioProcessor> processor;

@@ -176,7 +176,7 @@ TEST (FxPage, SectionMutesWriteTheEngineAndFollowIt)
     // The flags outlive the editor: a new page starts from them.
     flags[3] = true;
     fixture.closeEditor();
-    fixture.editor = dynamic_cast<BrindleAudioProcessorEditor*> (processor.createEditorIfNeeded());
+    fixture.reopenEditor();
     EXPECT_TRUE (fixture.editor->fxTab.sectionMuteButtons[3].getToggleState());
 
     // Without an editor above it the page still writes the flag.

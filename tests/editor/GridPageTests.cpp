@@ -330,7 +330,7 @@ TEST (GridPage, EditorOpeningOnALaneBothMutedAndSoloedKeepsOne)
     setParameter (*processor, "drumtommute", 1.0f);
     setParameter (*processor, "drumtomsolo", 1.0f);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    auto editor = openEditor (*processor);
     const auto muted = parameterValue (*processor, "drumtommute");
     const auto soloed = parameterValue (*processor, "drumtomsolo");
     EXPECT_EQ (muted + soloed, 1.0f);

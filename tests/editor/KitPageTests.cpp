@@ -254,7 +254,7 @@ TEST_F (KitPage, PageOpenedDuringPlaybackFlashesEachAudibleLaneOnce)
     drum().lastTriggeredSlot[4] = 0;
     setParameter (*fixture.processor, "drumohatmute", 1.0f);
 
-    fixture.editor = dynamic_cast<BrindleAudioProcessorEditor*> (fixture.processor->createEditorIfNeeded());
+    fixture.reopenEditor();
     kit().timerCallback();
     EXPECT_FLOAT_EQ (kit().getFlashLevel (0, 3), 0.55f);
     EXPECT_EQ (kit().getFlashLevel (4, 0), 0.0f);

@@ -189,7 +189,7 @@ TEST (MixerPage, TurningOneOffLeavesTheOtherAlone)
     fixture.closeEditor();
     setParameter (processor, "drumtommute", 1.0f);
     setParameter (processor, "drumtomsolo", 1.0f);
-    fixture.editor = dynamic_cast<BrindleAudioProcessorEditor*> (processor.createEditorIfNeeded());
+    fixture.reopenEditor();
     auto& mixer = showPage (*fixture.editor, fixture.editor->mixerTab);
     EXPECT_NE (mixer.muteButtons[5].getToggleState(), mixer.soloButtons[5].getToggleState());
 

@@ -1,7 +1,6 @@
 #include "EditorTestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -399,24 +398,23 @@ TEST_F (SamplePage, LoadsReportAndLeaveFailedSlotsAlone)
     EXPECT_EQ (shown (editor()), withHelp ("Perc slot 2: reset", "action.resetsample"));
 }
 
-TEST_F (SamplePage, FiftyMegabyteSamplePaintsWellUnderAFrame)
+// The cost of painting it is tracked by the editor benchmark; what keeps it
+// low is a waveform outline of a few points per pixel column, whatever the length.
+TEST_F (SamplePage, FiftyMegabyteSampleDrawsAFewPointsPerColumn)
 {
     page().loadSampleFile (0, 0, files->atLimit);
     ASSERT_EQ (drum().slots[0][0].buffer.getNumSamples(), 6553600);
-    EXPECT_FALSE (page().getWaveformPath().isEmpty());
+
+    int points = 0;
+    for (juce::Path::Iterator it (page().getWaveformPath()); it.next();)
+        ++points;
+
+    EXPECT_GT (points, 0);
+    EXPECT_LE (points, 4 * page().waveformView.getWidth() + 8); // a step along the tops, one back along the bottoms
 
     juce::Image image (juce::Image::ARGB, editor().getWidth(), editor().getHeight(), true);
-    std::vector<double> milliseconds;
-    for (int run = 0; run < 5; ++run)
-    {
-        const auto begin = std::chrono::steady_clock::now();
-        juce::Graphics g (image);
-        editor().paintEntireComponent (g, true);
-        milliseconds.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - begin).count());
-    }
-
-    std::sort (milliseconds.begin(), milliseconds.end());
-    EXPECT_LT (milliseconds[2], 16.0) << "median of five full paints";
+    juce::Graphics g (image);
+    editor().paintEntireComponent (g, true);
 }
 
 TEST_F (SamplePage, ChosenFileGoesToTheSlotSelectedAtTheClick)
