@@ -4,25 +4,13 @@
 #include "editor/ThemePalette.h"
 #include "plugin/BrindleAudioProcessor.h"
 #include "plugin/ParameterLayout.h"
+#include "plugin/VolumeCurves.h"
 
 #include <cmath>
 
 namespace
 {
 using SliderAttachments = std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>>;
-
-// The gains the render applies, so that the faders read the real level.
-float laneVolumeGain (float volume)
-{
-    static const float exponent = std::log (0.35f) / std::log (0.7f);
-    return volume > 0.0f ? 2.0f * std::pow (volume, exponent) : 0.0f;
-}
-
-float masterVolumeGain (float volume)
-{
-    static const float exponent = std::log (0.5011872f) / std::log (0.71f);
-    return volume >= 1.0f ? volume : std::pow (volume, exponent);
-}
 
 // One decimal with a sign; a value that rounds to zero reads "+0.0", never "-0.0".
 juce::String signedOneDecimal (double value)
