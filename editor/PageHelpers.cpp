@@ -1,6 +1,8 @@
 #include "editor/PageHelpers.h"
 
 #include "editor/BrindleAudioProcessorEditor.h"
+#include "engine/LaneInfo.h"
+#include "plugin/ParameterLayout.h"
 
 #include <cmath>
 
@@ -47,4 +49,30 @@ void postValueHint (const juce::Component& page, juce::Component& control, const
 {
     if (auto* editor = findEditor (page))
         editor->showValueHint (control, text, helpKey);
+}
+
+namespace
+{
+void laneSwitchChanged (const juce::Component& page, juce::AudioProcessorValueTreeState& parameters, int lane, bool on,
+                        const char* suffix, const char* otherSuffix, const char* onText, const char* offText)
+{
+    const auto& info = laneTable[(size_t) lane];
+
+    if (on)
+        if (auto* other = parameters.getParameter (laneParamId (info.id, otherSuffix)))
+            other->setValueNotifyingHost (0.0f);
+
+    postHelpMessage (page, juce::String (info.displayName) + (on ? onText : offText),
+                     laneParamId (info.id, suffix).toRawUTF8());
+}
+} // namespace
+
+void laneMuteChanged (const juce::Component& page, juce::AudioProcessorValueTreeState& parameters, int lane, bool on)
+{
+    laneSwitchChanged (page, parameters, lane, on, "mute", "solo", " muted", " unmuted");
+}
+
+void laneSoloChanged (const juce::Component& page, juce::AudioProcessorValueTreeState& parameters, int lane, bool on)
+{
+    laneSwitchChanged (page, parameters, lane, on, "solo", "mute", " solo on", " solo off");
 }

@@ -25,3 +25,10 @@ BrindleAudioProcessorEditor* findEditor (const juce::Component& page);
 void postMessage (const juce::Component& page, const juce::String& text);
 void postHelpMessage (const juce::Component& page, const juce::String& text, const char* helpKey);
 void postValueHint (const juce::Component& page, juce::Component& control, const juce::String& text, const char* helpKey);
+
+// Mute and solo of a lane exclude each other while the editor exists. Pages
+// run this for every change of their M or S button, which the parameter
+// attachments notify synchronously whatever made the change: turning one on
+// turns the other off (the host is told), then the change is posted.
+void laneMuteChanged (const juce::Component& page, juce::AudioProcessorValueTreeState&, int lane, bool on);
+void laneSoloChanged (const juce::Component& page, juce::AudioProcessorValueTreeState&, int lane, bool on);

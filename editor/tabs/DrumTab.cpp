@@ -306,26 +306,12 @@ void DrumTab::cycleLaneSlot (int lane)
 // exclusive whoever turned one on.
 void DrumTab::onMuteChanged (int lane)
 {
-    const juce::String laneId (laneTable[(size_t) lane].id);
-    const bool on = muteButtons[(size_t) lane].getToggleState();
-
-    if (on)
-        if (auto* solo = processor.parameters.getParameter (laneParamId (laneId, "solo")))
-            solo->setValueNotifyingHost (0.0f);
-
-    postHelpMessage (*this, laneName (lane) + (on ? " muted" : " unmuted"), laneParamId (laneId, "mute").toRawUTF8());
+    laneMuteChanged (*this, processor.parameters, lane, muteButtons[(size_t) lane].getToggleState());
 }
 
 void DrumTab::onSoloChanged (int lane)
 {
-    const juce::String laneId (laneTable[(size_t) lane].id);
-    const bool on = soloButtons[(size_t) lane].getToggleState();
-
-    if (on)
-        if (auto* mute = processor.parameters.getParameter (laneParamId (laneId, "mute")))
-            mute->setValueNotifyingHost (0.0f);
-
-    postHelpMessage (*this, laneName (lane) + (on ? " solo on" : " solo off"), laneParamId (laneId, "solo").toRawUTF8());
+    laneSoloChanged (*this, processor.parameters, lane, soloButtons[(size_t) lane].getToggleState());
 }
 
 //==============================================================================

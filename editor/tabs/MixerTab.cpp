@@ -239,28 +239,12 @@ void MixerTab::onViewClicked()
 // preset, or the other handler. Turning one on turns the other off.
 void MixerTab::onMuteClicked (int lane)
 {
-    const auto& info = laneTable[(size_t) lane];
-    const bool on = muteButtons[(size_t) lane].getToggleState();
-
-    if (on)
-        if (auto* solo = processor.parameters.getParameter (laneParamId (info.id, "solo")))
-            solo->setValueNotifyingHost (0.0f);
-
-    postHelpMessage (*this, juce::String (info.displayName) + (on ? " muted" : " unmuted"),
-                     laneParamId (info.id, "mute").toRawUTF8());
+    laneMuteChanged (*this, processor.parameters, lane, muteButtons[(size_t) lane].getToggleState());
 }
 
 void MixerTab::onSoloClicked (int lane)
 {
-    const auto& info = laneTable[(size_t) lane];
-    const bool on = soloButtons[(size_t) lane].getToggleState();
-
-    if (on)
-        if (auto* mute = processor.parameters.getParameter (laneParamId (info.id, "mute")))
-            mute->setValueNotifyingHost (0.0f);
-
-    postHelpMessage (*this, juce::String (info.displayName) + (on ? " solo on" : " solo off"),
-                     laneParamId (info.id, "solo").toRawUTF8());
+    laneSoloChanged (*this, processor.parameters, lane, soloButtons[(size_t) lane].getToggleState());
 }
 
 juce::String MixerTab::formatDecibels (float gain)

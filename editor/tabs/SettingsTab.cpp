@@ -310,28 +310,12 @@ void SettingsTab::onMidiNoteChange (int lane, double value)
 
 void SettingsTab::onMuteClicked (int lane)
 {
-    const auto& info = laneTable[(size_t) lane];
-    const bool on = rows[(size_t) lane].muteButton.getToggleState();
-
-    if (on)
-        if (auto* solo = processor.parameters.getParameter (laneParamId (info.id, "solo")))
-            solo->setValueNotifyingHost (0.0f);
-
-    postHelpMessage (*this, juce::String (info.displayName) + (on ? " muted" : " unmuted"),
-                     laneParamId (info.id, "mute").toRawUTF8());
+    laneMuteChanged (*this, processor.parameters, lane, rows[(size_t) lane].muteButton.getToggleState());
 }
 
 void SettingsTab::onSoloClicked (int lane)
 {
-    const auto& info = laneTable[(size_t) lane];
-    const bool on = rows[(size_t) lane].soloButton.getToggleState();
-
-    if (on)
-        if (auto* mute = processor.parameters.getParameter (laneParamId (info.id, "mute")))
-            mute->setValueNotifyingHost (0.0f);
-
-    postHelpMessage (*this, juce::String (info.displayName) + (on ? " solo on" : " solo off"),
-                     laneParamId (info.id, "solo").toRawUTF8());
+    laneSoloChanged (*this, processor.parameters, lane, rows[(size_t) lane].soloButton.getToggleState());
 }
 
 //==============================================================================
