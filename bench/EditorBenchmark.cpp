@@ -75,7 +75,7 @@ void paintLongSample (benchmark::State& state)
     EditorRig rig;
     auto& editor = *rig.editor;
     editor.tabs.setCurrentTabIndex (3);
-    editor.sampleTab.loadSampleFile (0, 0, file);
+    editor.sampleTab.loadSampleFile (0, 0, file, &editor);
     file.deleteFile();
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);

@@ -4,7 +4,23 @@
 #include "editor/ThemePalette.h"
 #include "plugin/BrindleAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+// The editors open in this process, message thread only: they share one theme.
+std::vector<BrindleAudioProcessorEditor*>& openEditors()
+{
+    static std::vector<BrindleAudioProcessorEditor*> editors;
+    return editors;
+}
+
+const ThemePalette& paletteFor (int theme)
+{
+    return theme == 1 ? darkPalette : lightPalette;
+}
+} // namespace
 
 BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
@@ -26,15 +42,17 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
 
     setLookAndFeel (&lookAndFeel);
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Brindle";
-    options.filenameSuffix = "settings";
-    options.folderName = "Corvane Audio";
-    options.osxLibrarySubFolder = "Application Support";
-    appProperties.setStorageParameters (options);
+    // The stored theme may have been chosen in another process since.
+    if (const auto* stored = &paletteFor (getTheme()); stored != currentPalette)
+    {
+        currentPalette = stored;
+        for (auto* editor : openEditors())
+            editor->applyTheme();
+    }
 
-    currentPalette = getTheme() == 1 ? &darkPalette : &lightPalette;
-
+    // The canvas takes the keyboard focus whenever an overlay gives it up,
+    // where the framework would hand it to the first page control.
+    content.setWantsKeyboardFocus (true);
     addAndMakeVisible (content);
     content.addAndMakeVisible (messageStrip);
 
@@ -99,6 +117,7 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
     content.addAndMakeVisible (prevPresetButton);
     content.addAndMakeVisible (nextPresetButton);
     content.addAndMakeVisible (savePresetButton);
+    content.addChildComponent (gestureShield);
 
     applyTheme();
     settingsTab.updateThemeButton (getTheme());
@@ -112,6 +131,7 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
     setSize (961, (int) std::lround (0.95f * (float) canvasHeight));
 
     processor.onStateRestored = [this] { stateRestored(); };
+    openEditors().push_back (this);
 
     startTimerHz (30);
 
@@ -125,6 +145,8 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
 BrindleAudioProcessorEditor::~BrindleAudioProcessorEditor()
 {
     stopTimer();
+    auto& editors = openEditors();
+    editors.erase (std::remove (editors.begin(), editors.end(), this), editors.end());
     processor.onStateRestored = {};
     setLookAndFeel (nullptr);
 }
@@ -217,46 +239,33 @@ void BrindleAudioProcessorEditor::setStripText (const juce::String& text, juce::
 //==============================================================================
 juce::File BrindleAudioProcessorEditor::getLastSampleDir()
 {
-    if (auto* settings = appProperties.getUserSettings())
-    {
-        const auto path = settings->getValue ("lastSampleDir");
-        if (juce::File::isAbsolutePath (path))
-            if (const juce::File folder (path); folder.isDirectory())
-                return folder;
-    }
+    const auto path = settings->getValue ("lastSampleDir");
+    if (juce::File::isAbsolutePath (path))
+        if (const juce::File folder (path); folder.isDirectory())
+            return folder;
 
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 }
 
 void BrindleAudioProcessorEditor::setLastSampleDir (const juce::File& folder)
 {
-    if (! folder.isDirectory())
-        return;
-
-    if (auto* settings = appProperties.getUserSettings())
+    if (folder.isDirectory())
         settings->setValue ("lastSampleDir", folder.getFullPathName());
 }
 
 int BrindleAudioProcessorEditor::getTheme()
 {
-    if (auto* settings = appProperties.getUserSettings())
-        return settings->getIntValue ("theme", 1);
-
-    return 1;
+    return settings->getIntValue ("theme", 1);
 }
 
 void BrindleAudioProcessorEditor::setTheme (int theme)
 {
     theme = juce::jlimit (0, 1, theme);
+    settings->setValue ("theme", theme);
 
-    if (auto* settings = appProperties.getUserSettings())
-    {
-        settings->setValue ("theme", theme);
-        settings->saveIfNeeded();
-    }
-
-    currentPalette = theme == 1 ? &darkPalette : &lightPalette;
-    applyTheme();
+    currentPalette = &paletteFor (theme);
+    for (auto* editor : openEditors())
+        editor->applyTheme();
 }
 
 void BrindleAudioProcessorEditor::applyTheme()
@@ -314,6 +323,11 @@ InlineDialog* BrindleAudioProcessorEditor::showDialog (const juce::String& title
     content.addAndMakeVisible (dialog);
     dialog->setBounds (content.getLocalBounds());
 
+    // A dialog opened by the click that closed another (Delete, then the
+    // confirmation) must not take that click's second press as a click outside.
+    if (gestureShield.isVisible())
+        gestureShield.toFront (false);
+
     if (dialog->isShowing())
         dialog->grabKeyboardFocus();
 
@@ -327,15 +341,28 @@ void BrindleAudioProcessorEditor::dismissDialog (InlineDialog* dialog)
         if (it->get() != dialog)
             continue;
 
+        // A Return or Escape its text field queued must not reach this editor,
+        // which may be gone by then.
+        dialog->onResult = nullptr;
         std::shared_ptr<InlineDialog> closing (std::move (*it));
         dialogs.erase (it);
-        closing->setVisible (false);
-        content.removeChildComponent (closing.get());
-
-        // The dialog may be running its own handler: let that return first.
-        juce::MessageManager::callAsync ([closing] {});
+        retireOverlay (std::move (closing));
         return;
     }
+}
+
+void BrindleAudioProcessorEditor::retireOverlay (std::shared_ptr<juce::Component> overlay)
+{
+    gestureShield.arm();
+
+    if (overlay->hasKeyboardFocus (true) && content.isShowing())
+        content.grabKeyboardFocus();
+
+    overlay->setVisible (false);
+    content.removeChildComponent (overlay.get());
+
+    // The overlay may be running its own handler: let that return first.
+    juce::MessageManager::callAsync ([overlay] {});
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 #include "automation/DemoController.h"
 #include "automation/ShotController.h"
 #include "editor/DrumMachineLookAndFeel.h"
+#include "editor/EditorSettings.h"
+#include "editor/GestureShield.h"
 #include "editor/InlineDialog.h"
 #include "editor/MessageStrip.h"
 #include "editor/PresetComboBox.h"
@@ -55,6 +57,7 @@ public:
     juce::File getLastSampleDir();
     void setLastSampleDir (const juce::File& folder);
 
+    // The theme is the process's: a switch reaches every open editor.
     void setTheme (int theme);
     int getTheme();
     void applyTheme();
@@ -73,8 +76,9 @@ public:
     PresetPanel* getPresetPanel() const { return presetPanel.get(); }
 
     // An in-window prompt over the whole canvas. The editor owns it until
-    // dismissDialog, which takes it off the canvas at once and deletes it from
-    // the message loop, so a dialog may be dismissed from its own handler.
+    // dismissDialog, which takes it off the canvas at once, clears its result
+    // function and deletes it from the message loop, so a dialog may be
+    // dismissed from its own handler.
     InlineDialog* showDialog (const juce::String& title, const juce::String& message);
     void dismissDialog (InlineDialog* dialog);
 
@@ -93,6 +97,11 @@ private:
     void stateRestored();
     void setStripText (const juce::String& text, juce::Colour colour);
 
+    // Closing a dialog or the preset panel: the overlay leaves the canvas at
+    // once and is deleted from the message loop; the canvas keeps the keyboard
+    // focus, so no page control is left for a Return or Space to press, and
+    // the shield takes the rest of the click that closed it.
+    void retireOverlay (std::shared_ptr<juce::Component> overlay);
     // The save dialog's and the delete confirmation's results, with the preset
     // (identifier, stored name, combined index) that was selected when the save
     // dialog opened.
@@ -107,7 +116,7 @@ private:
 
     const int canvasHeight;
     DrumMachineLookAndFeel lookAndFeel;
-    juce::ApplicationProperties appProperties;
+    juce::SharedResourcePointer<EditorSettings> settings;
     MessageStrip messageStrip;
     juce::String stripMessage;
     juce::String stripWarning;
@@ -141,6 +150,7 @@ public:
     FXTab fxTab;
     SettingsTab settingsTab;
     juce::Component content;
+    GestureShield gestureShield;
     DemoController demoController { *this };
     ShotController shotController { *this };
     AutoRunController autoRunController { *this };

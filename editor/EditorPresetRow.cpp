@@ -299,17 +299,19 @@ void BrindleAudioProcessorEditor::closePresetPanel (int index)
     if (presetPanel == nullptr)
         return;
 
-    // Called from the panel's own handlers: it goes off the canvas now and is
-    // deleted from the message loop, after those handlers have returned.
-    std::shared_ptr<PresetPanel> closing (std::move (presetPanel));
-    closing->setVisible (false);
-    content.removeChildComponent (closing.get());
+    // Called from the panel's own handlers, which must not reach this editor
+    // once it is closed.
+    presetPanel->onPresetChosen = nullptr;
+    presetPanel->onDismiss = nullptr;
+    presetPanel->onTabChanged = nullptr;
+    retireOverlay (std::move (presetPanel));
 
-    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<BrindleAudioProcessorEditor> (this), index, closing]
-    {
-        if (editor != nullptr && index >= 0)
-            editor->presetBox.setSelectedId (index + 1, juce::sendNotificationSync);
-    });
+    if (index >= 0)
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<BrindleAudioProcessorEditor> (this), index]
+        {
+            if (editor != nullptr)
+                editor->presetBox.setSelectedId (index + 1, juce::sendNotificationSync);
+        });
 }
 
 void BrindleAudioProcessorEditor::presetPanelTabChanged (bool showingUser)

@@ -12,8 +12,9 @@ InlineDialog::InlineDialog (const juce::String& titleText, const juce::String& m
 
 void InlineDialog::report (int resultCode)
 {
-    if (onResult)
-        onResult (resultCode, this);
+    // A copy: the handler may dismiss the dialog, which clears onResult.
+    if (auto handler = onResult)
+        handler (resultCode, this);
 }
 
 void InlineDialog::reportFirstButton()

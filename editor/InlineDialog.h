@@ -10,7 +10,7 @@
 // panel with a title, an optional message, labelled text fields and result
 // buttons, and reports the chosen result. Escape and a click outside the panel
 // give 0, Return the first button's code. It never removes itself: its owner
-// does, from the result function.
+// does, from the result function, and clears that function when it does.
 class InlineDialog : public juce::Component
 {
 public:

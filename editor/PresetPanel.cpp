@@ -109,16 +109,24 @@ void PresetPanel::returnKeyPressed (int row)
 
 void PresetPanel::choose (int row)
 {
+    // Copies: the owner clears the handlers when it closes the panel.
     const auto& entries = shownEntries();
-    if (row >= 0 && row < (int) entries.size() && onPresetChosen)
-        onPresetChosen (entries[(size_t) row].index);
+    if (row >= 0 && row < (int) entries.size())
+        if (auto chosen = onPresetChosen)
+            chosen (entries[(size_t) row].index);
+}
+
+void PresetPanel::dismiss()
+{
+    if (auto dismissed = onDismiss)
+        dismissed();
 }
 
 //==============================================================================
 void PresetPanel::mouseDown (const juce::MouseEvent& event)
 {
-    if (! panelBounds.contains (event.getPosition()) && onDismiss)
-        onDismiss();
+    if (! panelBounds.contains (event.getPosition()))
+        dismiss();
 }
 
 void PresetPanel::parentHierarchyChanged()
@@ -153,8 +161,7 @@ bool PresetPanel::keyPressed (const juce::KeyPress& key)
 
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
-        if (onDismiss)
-            onDismiss();
+        dismiss();
         return true;
     }
 

@@ -16,7 +16,7 @@ struct PresetListEntry
 // The preset browser that opens under the preset box: a System list (factory
 // presets) and a User list, one shown at a time. It covers the whole canvas so
 // that a click anywhere outside its panel dismisses it; it reports choices and
-// dismissals and leaves closing to its owner.
+// dismissals and leaves closing to its owner, which clears the handlers then.
 class PresetPanel : public juce::Component,
                     public juce::ListBoxModel
 {
@@ -55,6 +55,7 @@ public:
 private:
     const std::vector<PresetListEntry>& shownEntries() const;
     void choose (int row);
+    void dismiss();
 
     std::vector<PresetListEntry> systemEntries;
     std::vector<PresetListEntry> userEntries;

@@ -195,16 +195,45 @@ void DrumProcessor::setStarModeFlag (int lane, bool on)
 }
 
 //==============================================================================
-// Entries are written before a larger chainSize is published, and a smaller
-// one is published before the entries it frees are cleared, so the audio
-// thread never counts an entry that is not in place.
+// Every chain edit is bracketed by two steps of chainEdits, so a reader that
+// sees the same even count before and after its copy has a whole chain.
+void DrumProcessor::beginChainEdit() noexcept
+{
+    chainEdits.fetch_add (1);
+}
+
+void DrumProcessor::endChainEdit() noexcept
+{
+    chainEdits.fetch_add (1);
+}
+
+bool DrumProcessor::copyChain (ChainCopy& copy) const noexcept
+{
+    const auto before = chainEdits.load();
+    if ((before & 1u) != 0)
+        return false;
+
+    ChainCopy read;
+    read.size = juce::jlimit (1, maxChainEntries, chainSize.load());
+    for (size_t entry = 0; entry < (size_t) maxChainEntries; ++entry)
+        read.entries[entry] = chain[entry].load();
+
+    if (chainEdits.load() != before)
+        return false;
+
+    copy = read;
+    return true;
+}
+
 void DrumProcessor::resetArrangement()
 {
+    beginChainEdit();
     chainSize = 1;
 
     for (auto& entry : chain)
         entry = ArrangerEntry {};
 
+    endChainEdit();
     arrangerIndex = -1;
     arrangerProgress = 0.0f;
     pendingHostScene = -1;
@@ -219,12 +248,14 @@ void DrumProcessor::insertArrangerEntry (int index, int scene, int bars)
 
     const int position = juce::jlimit (0, size, index);
 
+    beginChainEdit();
     for (int entry = size; entry > position; --entry)
         chain[(size_t) entry] = chain[(size_t) entry - 1].load();
 
     chain[(size_t) position] = makeEntry (scene, bars);
-    pendingHostScene = -1;
     chainSize = size + 1;
+    endChainEdit();
+    pendingHostScene = -1;
 }
 
 void DrumProcessor::setArrangerEntry (int index, int scene, int bars)
@@ -232,7 +263,9 @@ void DrumProcessor::setArrangerEntry (int index, int scene, int bars)
     if (index < 0 || index >= maxChainEntries)
         return;
 
+    beginChainEdit();
     chain[(size_t) index] = makeEntry (scene, bars);
+    endChainEdit();
     pendingHostScene = -1;
 }
 
@@ -243,11 +276,13 @@ void DrumProcessor::removeArrangerEntry (int index)
     if (index < 0 || index >= size || size < 2)
         return;
 
+    beginChainEdit();
     for (int entry = index; entry < size - 1; ++entry)
         chain[(size_t) entry] = chain[(size_t) entry + 1].load();
 
     chainSize = size - 1;
     chain[(size_t) size - 1] = ArrangerEntry {};
+    endChainEdit();
     arrangerIndex = -1;
     pendingHostScene = -1;
 }
@@ -511,9 +546,8 @@ void DrumProcessor::followEditScene()
     entryStartValid = false;
 }
 
-double DrumProcessor::arrangerEntryBeats (int index, bool polyrhythm, double unitBeats) const
+double DrumProcessor::arrangerEntryBeats (ArrangerEntry entry, bool polyrhythm, double unitBeats) const
 {
-    const auto entry = chain[(size_t) juce::jlimit (0, maxChainEntries - 1, index)].load();
     const auto bars = std::max (entry.bars, 1);
 
     if (! polyrhythm)
@@ -530,9 +564,14 @@ double DrumProcessor::arrangerEntryBeats (int index, bool polyrhythm, double uni
 
 void DrumProcessor::followArranger (double positionBeats, bool playing)
 {
-    const int size = std::min (chainSize.load(), maxChainEntries);
+    // An edit under way keeps the chain of the last block; it rarely lasts
+    // past a second try.
+    if (! copyChain (playedChain))
+        copyChain (playedChain);
 
-    if (! playing || size < 1)
+    const int size = playedChain.size;
+
+    if (! playing)
     {
         arrangerIndex = -1;
         arrangerProgress = 0.0f;
@@ -548,7 +587,7 @@ void DrumProcessor::followArranger (double positionBeats, bool playing)
 
     for (int entry = 0; entry < size; ++entry)
     {
-        lengths[(size_t) entry] = arrangerEntryBeats (entry, polyrhythm, unit);
+        lengths[(size_t) entry] = arrangerEntryBeats (playedChain.entries[(size_t) entry], polyrhythm, unit);
         total += lengths[(size_t) entry];
     }
 
@@ -575,7 +614,7 @@ void DrumProcessor::followArranger (double positionBeats, bool playing)
     const auto intoEntry = songBeat - entryStart;
     arrangerProgress.exchange ((float) juce::jlimit (0.0, 1.0, intoEntry / lengths[(size_t) entryIndex]));
     arrangerIndex.exchange (entryIndex);
-    currentScene.exchange (chain[(size_t) entryIndex].load().scene);
+    currentScene.exchange (playedChain.entries[(size_t) entryIndex].scene);
     entryStartBeat = positionBeats - intoEntry;
     entryStartValid = true;
 }

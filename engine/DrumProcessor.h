@@ -81,7 +81,19 @@ public:
     void chooseScene (bool playing, double positionBeats, bool arrangerOn, bool handBackScene);
     void followEditScene();
     void followArranger (double positionBeats, bool playing);
-    double arrangerEntryBeats (int index, bool polyrhythm, double unitBeats) const;
+    double arrangerEntryBeats (ArrangerEntry entry, bool polyrhythm, double unitBeats) const;
+
+    // The chain as one edit left it, copied whole: the audio thread plays from
+    // such a copy, taken once per block, and never sees an edit halfway.
+    struct ChainCopy
+    {
+        std::array<ArrangerEntry, maxChainEntries> entries {};
+        int size = 1;
+    };
+
+    // Any thread; never waits. False, with the copy untouched, when an edit
+    // ran while it was read.
+    bool copyChain (ChainCopy& copy) const noexcept;
 
     void advanceSequencer (bool playing, double positionBeats, bool isRestoring, bool stateReloaded);
     void triggerLane (int lane, float velocity);
@@ -129,6 +141,7 @@ public:
     std::array<std::atomic<float>, numLanes> pendingHits {};
     std::atomic<int> pendingHostScene { -1 }; // scene forced by the host's "drumscene", -1 = none
     std::atomic<int> chainSize { 1 };
+    std::atomic<std::uint32_t> chainEdits { 0 }; // odd while the message thread edits the chain
     std::atomic<int> arrangerIndex { -1 };
     std::atomic<float> arrangerProgress { 0.0f };
     std::atomic<bool> followPlayback { false };
@@ -156,6 +169,8 @@ private:
     void resyncLanes (int scene, double positionBeats, bool sync, int rateIndex, double swing);
     bool decodeFile (const juce::File& file, juce::AudioBuffer<float>& audio, double& rate);
     int stepRateIndex() const;
+    void beginChainEdit() noexcept;
+    void endChainEdit() noexcept;
 
     juce::AudioProcessorValueTreeState& parameters;
     const std::atomic<float>* rateParameter = nullptr;
@@ -165,6 +180,7 @@ private:
     std::array<int, numLanes> lastStep {};
     double sceneStartBeat = 0.0;
     int lastScene = -1;
+    ChainCopy playedChain;
     double entryStartBeat = 0.0;
     bool entryStartValid = false;
     bool wasPlaying = false;

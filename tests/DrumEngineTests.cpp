@@ -245,6 +245,64 @@ TEST (DrumEngine, AFullChainTakesNoMoreAndResetLeavesOneEntry)
     EXPECT_EQ (drum.pendingHostScene.load(), -1);
 }
 
+// Inserts and removals shift the chain entry by entry. Every chain the edits
+// leave here holds distinct entries in ascending order, so a copy taken
+// halfway through a shift (an entry doubled, one missing) shows at once.
+TEST (DrumEngine, TheAudioThreadCopiesTheChainOnlyWhole)
+{
+    auto processor = makeProcessor (false);
+    auto& drum = processor->drumProcessor;
+    const auto key = [] (ArrangerEntry e) { return e.scene * 8 + e.bars - 1; };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> copies { 0 }, torn { 0 };
+
+    std::thread reader ([&]
+    {
+        DrumProcessor::ChainCopy copy;
+        while (! done.load())
+        {
+            if (! drum.copyChain (copy))
+                continue;
+
+            ++copies;
+            bool whole = true;
+            for (int i = 1; i < copy.size; ++i)
+                whole = whole && key (copy.entries[(size_t) i - 1]) < key (copy.entries[(size_t) i]);
+            for (int i = copy.size; i < DrumProcessor::maxChainEntries; ++i)
+                whole = whole && key (copy.entries[(size_t) i]) == 0;
+            if (! whole)
+                ++torn;
+        }
+    });
+
+    // Edits go on until the reader has taken many copies alongside them.
+    juce::Random random (7);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (copies.load() < 50000 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const int size = drum.chainSize.load();
+        if (size < 2 || (size < DrumProcessor::maxChainEntries && random.nextBool()))
+        {
+            const int k = 1 + random.nextInt (127);
+            int position = 0;
+            while (position < size && key (drum.chain[(size_t) position].load()) < k)
+                ++position;
+            if (position == size || key (drum.chain[(size_t) position].load()) != k)
+                drum.insertArrangerEntry (position, k / 8, k % 8 + 1);
+        }
+        else
+        {
+            drum.removeArrangerEntry (random.nextInt (size));
+        }
+    }
+
+    done = true;
+    reader.join();
+    EXPECT_GT (copies.load(), 1000);
+    EXPECT_EQ (torn.load(), 0) << "of " << copies.load() << " copies";
+}
+
 // The message thread edits patterns, the chain and the slots while the audio
 // thread runs blocks and reads the slots under a try-lock, as the render does.
 // Run under ThreadSanitizer to check that every shared value is safe.

@@ -127,18 +127,18 @@ TEST (Sequencer, PolyrhythmEntriesLastLoopsOfTheLongestLane)
 
     drum.laneLengths[4][6] = 12;
     drum.setArrangerEntry (0, 4, 1);
-    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (0, true, sixteenth), 4.0) << "the other lanes have 16 units";
+    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (drum.chain[0].load(), true, sixteenth), 4.0) << "the other lanes have 16 units";
 
     for (auto& length : drum.laneLengths[4])
         length = 3;
     drum.laneLengths[4][6] = 12;
-    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (0, true, sixteenth), 3.0);
-    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (0, false, sixteenth), 4.0);
+    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (drum.chain[0].load(), true, sixteenth), 3.0);
+    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (drum.chain[0].load(), false, sixteenth), 4.0);
 
     for (auto& length : drum.laneLengths[4])
         length = 1;
     drum.setArrangerEntry (0, 4, 2);
-    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (0, true, sixteenth), 2 * 3 * sixteenth) << "an entry lasts at least 3 units";
+    EXPECT_DOUBLE_EQ (drum.arrangerEntryBeats (drum.chain[0].load(), true, sixteenth), 2 * 3 * sixteenth) << "an entry lasts at least 3 units";
 
     // Followed with polyrhythm on: entry 0 lasts 1.5 beats, entry 1 four.
     drum.insertArrangerEntry (1, 9, 1);

@@ -220,9 +220,12 @@ void ArrangerTab::timerCallback()
 
     if (entry != playingEntry)
     {
-        for (const auto cell : { playingEntry, entry })
-            if (cell >= 0)
-                timeline->repaint (timeline->cellBounds[(size_t) cell]);
+        // The marker reaches a pixel past its cell: it goes with the cell.
+        if (playingEntry >= 0)
+            timeline->repaint (timeline->cellBounds[(size_t) playingEntry].getUnion (
+                timeline->markerArea (playingEntry, playingProgress)));
+        if (entry >= 0)
+            timeline->repaint (timeline->cellBounds[(size_t) entry].getUnion (timeline->markerArea (entry, progress)));
     }
     else if (entry >= 0 && ! juce::exactlyEqual (progress, playingProgress))
     {

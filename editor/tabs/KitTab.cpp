@@ -183,18 +183,19 @@ void KitTab::onLoadClicked (int lane, int slot)
 void KitTab::chooseSampleFile (int lane, int slot)
 {
     // The slot loaded is the one clicked, whatever is selected when the chooser returns.
-    launchSampleChooser (*this, fileChooser, [this, lane, slot] (const juce::File& file) { loadSampleFile (lane, slot, file); });
+    launchSampleChooser (*this, fileChooser, [this, lane, slot] (const juce::File& file, BrindleAudioProcessorEditor* editor)
+                         { loadSampleFile (lane, slot, file, editor); });
 }
 
-void KitTab::loadSampleFile (int lane, int slot, const juce::File& file)
+void KitTab::loadSampleFile (int lane, int slot, const juce::File& file, BrindleAudioProcessorEditor* editor)
 {
-    if (! loadChosenSample (*this, drum, lane, slot, file))
+    if (! loadChosenSample (editor, drum, lane, slot, file))
         return;
 
     refreshSlotLabel (lane, slot);
     selectKitCell (lane, slot);
 
-    if (auto* editor = findEditor (*this))
+    if (editor != nullptr)
     {
         editor->setWarningText ({});
         editor->showHelpMessage (cellLabel (lane, slot) + ": " + file.getFileNameWithoutExtension(), "action.loadsample");

@@ -12,6 +12,7 @@
 #include <memory>
 
 class BrindleAudioProcessor;
+class BrindleAudioProcessorEditor;
 
 // All 32 sample slots at once: one row per lane (kick at the bottom), one
 // column per slot. A click selects the slot (shared with the Sample page) and
@@ -34,9 +35,10 @@ public:
     // Opens the asynchronous chooser; its result goes to loadSampleFile.
     void chooseSampleFile (int lane, int slot);
 
-    // Loads a chosen file into the slot. An empty file (a cancelled chooser)
+    // Loads a chosen file into the slot and reports through the editor the
+    // load was started from (null: none). An empty file (a cancelled chooser)
     // does nothing at all; a file that fails leaves the slot as it was.
-    void loadSampleFile (int lane, int slot, const juce::File& file);
+    void loadSampleFile (int lane, int slot, const juce::File& file, BrindleAudioProcessorEditor* editor);
 
     juce::Rectangle<int> getCellBounds (int lane, int slot) const;
     float getFlashLevel (int lane, int slot) const;

@@ -143,7 +143,9 @@ void SampleTab::WaveformView::paintEnvelope (juce::Graphics& g, const DrumProces
     const auto toX = [n, w] (double point) { return juce::jlimit (0.0f, w, (float) (point / n * (double) w)); };
     const auto xS = toX (startPoint), xE = toX (endPoint), xD = toX (decayPoint), xA = toX (attackPoint);
 
-    g.setColour (palette[0].withAlpha (0.65f));
+    // Shade what the slot does not play. The light theme's background is the
+    // view's own white, so there the shade takes the outline colour.
+    g.setColour (palette.dark != 0 ? palette[0].withAlpha (0.65f) : palette[4].withAlpha (0.3f));
     if (xS > 0.5f)
         g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, xS, h));
     if (xE < w - 0.5f)
@@ -387,17 +389,18 @@ void SampleTab::chooseSampleFile()
     postHelpMessage (*this, slotLabel (lane, slot) + ": load .wav", "action.loadsample");
 
     // The slot loaded is the one selected at the click, whatever is selected when the chooser returns.
-    launchSampleChooser (*this, fileChooser, [this, lane, slot] (const juce::File& file) { loadSampleFile (lane, slot, file); });
+    launchSampleChooser (*this, fileChooser, [this, lane, slot] (const juce::File& file, BrindleAudioProcessorEditor* editor)
+                         { loadSampleFile (lane, slot, file, editor); });
 }
 
-void SampleTab::loadSampleFile (int lane, int slot, const juce::File& file)
+void SampleTab::loadSampleFile (int lane, int slot, const juce::File& file, BrindleAudioProcessorEditor* editor)
 {
-    if (! loadChosenSample (*this, drum, lane, slot, file))
+    if (! loadChosenSample (editor, drum, lane, slot, file))
         return;
 
     refreshFromSlot();
 
-    if (auto* editor = findEditor (*this))
+    if (editor != nullptr)
     {
         editor->setWarningText ({});
         editor->showHelpMessage (slotLabel (lane, slot) + ": " + file.getFileNameWithoutExtension(), "action.loadsample");

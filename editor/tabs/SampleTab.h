@@ -9,6 +9,7 @@
 #include <vector>
 
 class BrindleAudioProcessor;
+class BrindleAudioProcessorEditor;
 
 // Edits the selected sample slot (shared with the Kit page): its waveform with
 // a time scale, the envelope of its start, length, attack and decay settings,
@@ -59,9 +60,10 @@ public:
     void resetSelected();
     void chooseSampleFile();
 
-    // Loads a chosen file into the slot. An empty file (a cancelled chooser)
+    // Loads a chosen file into the slot and reports through the editor the
+    // load was started from (null: none). An empty file (a cancelled chooser)
     // does nothing at all; a file that fails leaves the slot as it was.
-    void loadSampleFile (int lane, int slot, const juce::File& file);
+    void loadSampleFile (int lane, int slot, const juce::File& file, BrindleAudioProcessorEditor* editor);
 
     void refreshFromSlot();
     void buildWaveformPath();

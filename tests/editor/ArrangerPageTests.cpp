@@ -256,6 +256,25 @@ TEST (ArrangerPage, PlayingHighlightFollowsTheEngineAndRepaintsOnlyWhatMoved)
         page.timerCallback();
         EXPECT_EQ (probe.total(), cell (2).getUnion (cell (3)));
         EXPECT_EQ (probe.areas.getNumRectangles(), 2);
+
+        // At the end of a cell the marker reaches past it; moving on, or
+        // stopping, repaints it with the cell.
+        for (const int next : { 4, -1 })
+        {
+            const auto last = page.getPlayingEntry();
+            drums.arrangerProgress = 0.99f;
+            page.timerCallback();
+            const auto marker = timeline.markerArea (last, 0.99f);
+            ASSERT_GT (marker.getRight(), cell (last).getRight());
+
+            probe.clear();
+            drums.arrangerIndex = next;
+            page.timerCallback();
+            EXPECT_TRUE (probe.areas.containsRectangle (marker)) << next;
+        }
+        drums.arrangerIndex = 3;
+        drums.arrangerProgress = 0.5f;
+        page.timerCallback();
     }
 
     EXPECT_EQ (page.getPlayingEntry(), 3);
@@ -277,7 +296,7 @@ TEST (ArrangerPage, PlayingHighlightFollowsTheEngineAndRepaintsOnlyWhatMoved)
     {
         RepaintProbe probe (timeline);
         page.timerCallback();
-        EXPECT_EQ (probe.total(), cell (3));
+        EXPECT_EQ (probe.total(), cell (3).getUnion (timeline.markerArea (3, 1.0f)));
     }
     EXPECT_EQ (page.getPlayingEntry(), -1);
     EXPECT_EQ (fillAt (3), palette[7]);

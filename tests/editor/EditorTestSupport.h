@@ -224,6 +224,40 @@ struct PointerOnScreen
         send (top.getLocalPoint (&target, local), {});
     }
 
+    // A click, and a double-click with the pause between its clicks that a
+    // hand makes (the loop runs in between, as it does for a real pointer).
+    void click (juce::Component& target, juce::Point<float> local)
+    {
+        press (target, local);
+        release (target, local);
+    }
+
+    // The target may be gone after the first click: both go to where it was.
+    void doubleClick (juce::Component& target, juce::Point<float> local)
+    {
+        const auto at = top.getLocalPoint (&target, local);
+        for (int click = 0; click < 2; ++click)
+        {
+            if (click > 0)
+                pumpMessages (40);
+            send (at, {});
+            send (at, juce::ModifierKeys::leftButtonModifier);
+            send (at, {});
+        }
+    }
+
+    // A key as the window delivers it: to the component with the keyboard
+    // focus and on up its parents until one uses it.
+    void pressKey (const juce::KeyPress& key)
+    {
+        if (auto* peer = top.getPeer())
+        {
+            peer->handleKeyUpOrDown (true);
+            peer->handleKeyPress (key);
+            peer->handleKeyUpOrDown (false);
+        }
+    }
+
     // On X11 the hover checks read the real pointer, so it is warped there too.
     void send (juce::Point<float> positionInTop, juce::ModifierKeys modifiers)
     {

@@ -36,7 +36,7 @@ TEST_F (KitPage, CancelledChooserChangesNothing)
     const auto folderBefore = editor().getLastSampleDir();
     const auto* audioBefore = drum().slots[1][2].buffer.getReadPointer (0);
 
-    kit().loadSampleFile (1, 2, juce::File());
+    kit().loadSampleFile (1, 2, juce::File(), &editor());
 
     EXPECT_EQ (drum().getSlotName (1, 2), "Snare 3");
     EXPECT_EQ (drum().slots[1][2].buffer.getReadPointer (0), audioBefore);
@@ -47,14 +47,14 @@ TEST_F (KitPage, CancelledChooserChangesNothing)
 
 TEST_F (KitPage, SizeLimitHoldsAtTheExactBoundary)
 {
-    kit().loadSampleFile (1, 1, files->oneOver);
+    kit().loadSampleFile (1, 1, files->oneOver, &editor());
     EXPECT_EQ (shown (editor()), "Sample too large: OneOver.wav needs 51 MB decoded (limit 50 MB)");
     EXPECT_EQ (drum().getSlotName (1, 1), "Snare 2");
     EXPECT_EQ (kit().nameLabels[1][1].getText(), "Snare 2");
     EXPECT_EQ (drum().editLane.load(), 0) << "a refused file selects nothing";
     EXPECT_EQ (editor().getLastSampleDir(), files->folder) << "the folder moves whatever the outcome";
 
-    kit().loadSampleFile (1, 1, files->atLimit);
+    kit().loadSampleFile (1, 1, files->atLimit, &editor());
     EXPECT_EQ (drum().slots[1][1].buffer.getNumSamples(), 6553600);
     EXPECT_EQ (kit().nameLabels[1][1].getText(), "AtLimit");
     EXPECT_EQ (shown (editor()), withHelp ("Snare slot 2: AtLimit", "action.loadsample"));
@@ -68,7 +68,7 @@ TEST_F (KitPage, FilesThatFailLeaveTheSlotAsItWas)
     for (const auto& file : { files->notAudio, files->folder.getChildFile ("Gone.wav") })
     {
         SCOPED_TRACE (file.getFileName());
-        kit().loadSampleFile (3, 0, file);
+        kit().loadSampleFile (3, 0, file, &editor());
         EXPECT_EQ (shown (editor()), "Could not load sample: " + file.getFileName());
         EXPECT_EQ (drum().getSlotName (3, 0), "Hat Closed 1");
         EXPECT_EQ (drum().slots[3][0].buffer.getReadPointer (0), audioBefore);
@@ -81,7 +81,7 @@ TEST_F (KitPage, GoodLoadRenamesSelectsAndClearsTheWarning)
     editor().setWarningText ("Missing sample(s): Old Loop");
     drum().editLane = 2;
 
-    kit().loadSampleFile (5, 0, files->floor);
+    kit().loadSampleFile (5, 0, files->floor, &editor());
 
     EXPECT_EQ (drum().getSlotName (5, 0), "floor");
     EXPECT_EQ (drum().slots[5][0].buffer.getNumSamples(), 4410);
@@ -313,4 +313,53 @@ TEST_F (KitPage, LoadButtonOpensTheChooserInTheLastFolderAndCancelChangesNothing
     EXPECT_EQ (openChooserDialog(), nullptr);
     EXPECT_EQ (drum().getSlotName (4, 2), "Hat Open 3");
     EXPECT_EQ (shown (editor()), withHelp ("Open Hat slot 3: load .wav", "action.loadsample"));
+}
+
+// The chooser does not block the window: the musician may show another page
+// before choosing. The outcome still reaches the strip, the folder is kept and
+// the Kit's labels follow.
+TEST_F (KitPage, ALoadFinishedWhileThePageIsHiddenStillReports)
+{
+    if (desktopHasDialogTool())
+        GTEST_SKIP() << "the framework would run the desktop's own dialog";
+
+    forgiveXErrors(); // the chooser is a window of its own
+    const auto elsewhere = files->folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    const std::pair<juce::File, juce::String> loads[] = {
+        { files->notAudio, "Could not load sample: Broken.wav" },
+        { files->floor, withHelp ("Open Hat slot 3: floor", "action.loadsample") },
+    };
+
+    for (const auto& [file, outcome] : loads)
+    {
+        SCOPED_TRACE (file.getFileName());
+        showPage (editor(), kit());
+        editor().setLastSampleDir (files->folder);
+        click (kit().loadButtons[4][2]);
+        auto* dialog = openChooserDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto* browser = browserIn (*dialog);
+        ASSERT_NE (browser, nullptr);
+
+        showPage (editor(), editor().drumTab);
+        editor().setLastSampleDir (elsewhere);
+
+        // The folder is listed in the background: pick the file once it is there.
+        for (int attempt = 0; attempt < 100 && browser->getNumSelectedFiles() == 0; ++attempt)
+        {
+            browser->setFileName (file.getFileName());
+            pumpMessages (20);
+        }
+        ASSERT_EQ (browser->getSelectedFile (0), file);
+        dialog->exitModalState (1);
+        pumpMessages();
+
+        EXPECT_EQ (shown (editor()), outcome);
+        EXPECT_EQ (editor().getLastSampleDir(), files->folder);
+    }
+
+    EXPECT_EQ (drum().getSlotName (4, 2), "floor");
+    EXPECT_EQ (kit().nameLabels[4][2].getText(), "floor");
 }

@@ -127,6 +127,45 @@ TEST (EditorSettings, LastSampleFolderFallsBackToTheDesktop)
     EXPECT_EQ (editor.getLastSampleDir(), desktop);
 }
 
+// Each editor, and each process, changes only its own key: the value another
+// one wrote a moment ago stays.
+TEST (EditorSettings, EditorsAndProcessesKeepEachOthersValues)
+{
+    const auto folder = juce::File::createTempFile ("samples");
+    ASSERT_TRUE (folder.createDirectory());
+
+    {
+        EditorFixture first, second;
+        first.editor->setTheme (0);
+        second.editor->setLastSampleDir (folder);
+        second.closeEditor();
+        first.closeEditor();
+    }
+    {
+        EditorFixture fixture;
+        EXPECT_EQ (currentPalette, &lightPalette);
+        EXPECT_EQ (fixture.editor->getTheme(), 0);
+        EXPECT_EQ (fixture.editor->getLastSampleDir(), folder);
+        fixture.editor->setTheme (1);
+    }
+
+    // Two objects over one file stand for two processes.
+    const auto file = folder.getChildFile ("Shared.settings");
+    EditorSettings one (file), two (file);
+    ASSERT_TRUE (one.setValue ("theme", 0));
+    ASSERT_TRUE (two.setValue ("lastSampleDir", "/samples"));
+    EXPECT_EQ (EditorSettings (file).getIntValue ("theme", 1), 0);
+    EXPECT_EQ (one.getValue ("lastSampleDir"), "/samples");
+
+    // A lock that cannot be taken fails the change and leaves the file alone.
+    const auto lockFile = folder.getChildFile ("Shared.settings.lock");
+    ASSERT_TRUE (lockFile.deleteFile() && lockFile.createDirectory());
+    EXPECT_FALSE (one.setValue ("theme", 1));
+    EXPECT_EQ (two.getIntValue ("theme", 1), 0);
+
+    folder.deleteRecursively();
+}
+
 TEST (MessageStrip, CountdownRepaintsOnlyTheStrip)
 {
     EditorFixture fixture;

@@ -2,6 +2,7 @@
 
 #include "editor/InlineDialog.h"
 #include "editor/PresetPanel.h"
+#include "editor/tabs/ArrangerTimeline.h"
 #include "plugin/PresetStore.h"
 
 #include <vector>
@@ -13,6 +14,7 @@ namespace
 constexpr int snareLane = 1;
 const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
 const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+const juce::KeyPress spaceKey (juce::KeyPress::spaceKey, {}, ' ');
 
 juce::File presetsFolder()
 {
@@ -97,6 +99,38 @@ struct PresetRow : ::testing::Test
         click (editor().presetBox); // the box asks for its popup from the message loop
         pumpMessages();
         return editor().getPresetPanel();
+    }
+
+    std::vector<int> patternCells()
+    {
+        std::vector<int> values;
+        for (const auto& scene : processor().drumProcessor.pattern)
+            for (const auto& lane : scene)
+                for (const auto& cell : lane)
+                    values.push_back (cell.load());
+        return values;
+    }
+
+    // Everything a stray key or click could change: every pattern cell, the
+    // chain, the transport, the presets and the one selected.
+    std::vector<int> everything()
+    {
+        auto& drum = processor().drumProcessor;
+        auto values = patternCells();
+        values.push_back (drum.chainSize.load());
+        for (const auto& entry : drum.chain)
+            values.push_back (entry.load().scene * 8 + entry.load().bars);
+        values.push_back (processor().transportPlaying.load() ? 1 : 0);
+        values.push_back ((int) store().allPresets.size());
+        values.push_back (selectedId());
+        return values;
+    }
+
+    // The grid step under a point of the canvas.
+    StepButton* stepUnder (juce::Point<float> onCanvas)
+    {
+        auto& grid = editor().drumTab;
+        return dynamic_cast<StepButton*> (grid.getComponentAt (grid.getLocalPoint (&editor().content, onCanvas).roundToInt()));
     }
 
     std::unique_ptr<EditorFixture> fixture;
@@ -513,4 +547,139 @@ TEST_F (PresetRow, MissingSamplesOfALoadedPresetShowAsTheWarning)
     EXPECT_EQ (shown (editor()), "Loaded preset: \"Default\"");
     letMessageRunOut (editor());
     EXPECT_EQ (shown (editor()), "");
+}
+
+// Closing an overlay hides the component that had the keyboard focus. No page
+// control may take it then: a Return would press Random or Play, a Space too.
+TEST_F (PresetRow, AfterAnOverlayClosesReturnAndSpaceChangeNothing)
+{
+    for (const bool standalone : { false, true })
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        fixture = std::make_unique<EditorFixture> (standalone);
+        PointerOnScreen pointer (editor());
+        saveAs ("Mine", 3); // a user preset: the save dialog offers Overwrite and Delete too
+
+        const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+        const auto pressDialogButton = [&] (int code)
+        {
+            if (auto* dialog = openDialog())
+                pointer.click (*dialog->getButton (code), centre (*dialog->getButton (code)));
+        };
+        const auto openClear = [&]
+        {
+            editor().tabs.setCurrentTabIndex (1);
+            auto& clearAll = editor().arrangerTab.getTimeline().clearButton;
+            pointer.click (clearAll, centre (clearAll));
+        };
+
+        const std::pair<const char*, std::function<void()>> closes[] = {
+            { "a preset chosen in the panel", [&]
+              {
+                  auto& list = openPanel()->getList();
+                  pointer.click (list, list.getRowPosition (0, true).getCentre().toFloat());
+              } },
+            { "the panel's Escape", [&] { openPanel(); pointer.pressKey (escapeKey); } },
+            { "a click beside the panel", [&]
+              {
+                  auto* panel = openPanel();
+                  pointer.click (*panel, panel->getPanelBounds().getBottomLeft().translated (-30, 10).toFloat());
+              } },
+            { "Cancel", [&] { clickSave(); pressDialogButton (0); } },
+            { "the dialog's Escape", [&] { clickSave(); pointer.pressKey (escapeKey); } },
+            { "Return in the name field", [&] { clickSave(); pointer.pressKey (returnKey); } },
+            { "Save As", [&] { clickSave(); pressDialogButton (1); } },
+            { "Overwrite", [&] { clickSave(); pressDialogButton (2); } },
+            { "Delete, then Cancel", [&] { clickSave(); pressDialogButton (3); pumpMessages(); pressDialogButton (0); } },
+            { "Delete, then Delete", [&] { clickSave(); pressDialogButton (3); pumpMessages(); pressDialogButton (1); } },
+            { "Clear All, then Clear", [&] { openClear(); pressDialogButton (1); } },
+            { "Clear All, then Cancel", [&] { openClear(); pressDialogButton (0); } },
+        };
+
+        for (const auto& [what, close] : closes)
+        {
+            SCOPED_TRACE (what);
+            close();
+            pumpMessages();
+            ASSERT_EQ (openDialog(), nullptr);
+            ASSERT_EQ (editor().getPresetPanel(), nullptr);
+
+            const auto before = everything();
+            pointer.pressKey (returnKey);
+            pointer.pressKey (spaceKey);
+            pumpMessages();
+            EXPECT_EQ (everything(), before);
+        }
+    }
+}
+
+// The first click of a double-click closes the overlay; the second must not
+// land on the grid beneath it.
+TEST_F (PresetRow, TheRestOfADoubleClickThatClosedAnOverlayIsSwallowed)
+{
+    PointerOnScreen pointer (editor());
+    processor().showUserPresets = false;
+
+    // A System row, over the grid's last step columns.
+    auto& list = openPanel()->getList();
+    const auto row = list.getRowPosition (3, true).getCentre().toFloat();
+    const auto rowOnCanvas = editor().content.getLocalPoint (&list, row);
+    pointer.doubleClick (list, row);
+    pumpMessages();
+    ASSERT_EQ (editor().getPresetPanel(), nullptr);
+    ASSERT_EQ (selectedId(), 4);
+    ASSERT_NE (stepUnder (rowOnCanvas), nullptr);
+
+    const auto loaded = everything();
+    ASSERT_TRUE (store().applyPresetAt (3));
+    EXPECT_EQ (everything(), loaded) << "the preset as loaded, without a step of the second click";
+
+    // "Save As", over the middle of the grid.
+    auto* dialog = clickSave();
+    dialog->getTextEditor ("name")->setText ("Twice");
+    auto& saveAsButton = *dialog->getButton (1);
+    juce::Point<float> button;
+    for (int x = 2; x < saveAsButton.getWidth() && stepUnder (editor().content.getLocalPoint (&saveAsButton, button)) == nullptr; x += 2)
+        button = { (float) x, (float) saveAsButton.getHeight() / 2.0f };
+    ASSERT_NE (stepUnder (editor().content.getLocalPoint (&saveAsButton, button)), nullptr) << "a point over a step";
+
+    const auto before = patternCells();
+    pointer.doubleClick (saveAsButton, button);
+    pumpMessages();
+    ASSERT_EQ (openDialog(), nullptr);
+    ASSERT_EQ (store().allPresets.size(), 34u) << "saved once";
+    EXPECT_EQ (patternCells(), before);
+
+    // "Delete" opens the confirmation with its first click; the second is no
+    // click beside the confirmation's panel.
+    auto& deleteButton = *clickSave()->getButton (3);
+    pointer.doubleClick (deleteButton, deleteButton.getLocalBounds().getCentre().toFloat());
+    pumpMessages();
+    auto* confirm = openDialog();
+    ASSERT_NE (confirm, nullptr);
+    EXPECT_EQ (confirm->getButton (1)->getButtonText(), "Delete");
+    click (*confirm->getButton (0));
+    pumpMessages();
+
+    // A click elsewhere at once is a click of its own: it reaches the grid.
+    auto& step = editor().drumTab.stepButtons[2][4];
+    const auto cell = processor().drumProcessor.pattern[0][2][4].load();
+    pointer.click (step, step.getLocalBounds().getCentre().toFloat());
+    EXPECT_NE (processor().drumProcessor.pattern[0][2][4].load(), cell);
+}
+
+// A Return the name field queued, delivered after the dialog was dismissed
+// and the host closed the editor, reaches no result function.
+TEST_F (PresetRow, AKeyQueuedByADismissedDialogRunsNothing)
+{
+    auto* dialog = clickSave();
+    ASSERT_NE (dialog, nullptr);
+    bool ran = false;
+    dialog->onResult = [&ran] (int, InlineDialog*) { ran = true; };
+
+    dialog->getTextEditor ("name")->keyPressed (returnKey); // the field posts it to the loop
+    editor().dismissDialog (dialog);
+    fixture->closeEditor();
+    pumpMessages();
+    EXPECT_FALSE (ran);
 }

@@ -240,6 +240,27 @@ TEST_F (SamplePage, TimeGridLabels)
     }
 }
 
+// What the slot does not play is shaded apart from the view in both themes
+// (the light theme's background is the view's own white).
+TEST_F (SamplePage, TheUnplayedEndIsShadedInBothThemes)
+{
+    drum().slots[0][0].length = 40.0f;
+    select (0, 0);
+
+    for (const int theme : { 1, 0 })
+    {
+        SCOPED_TRACE (theme);
+        editor().setTheme (theme);
+        const auto& view = page().waveformView;
+        const auto shade = paintToImage (page().waveformView).getPixelAt (view.getWidth() - 8, 10);
+        const auto fill = (*currentPalette)[3];
+        const auto apart = std::max ({ std::abs (shade.getRed() - fill.getRed()), std::abs (shade.getGreen() - fill.getGreen()),
+                                       std::abs (shade.getBlue() - fill.getBlue()) });
+        EXPECT_GE (apart, 12) << shade.toDisplayString (false);
+    }
+    editor().setTheme (1);
+}
+
 TEST_F (SamplePage, EmptyAndMissingSlots)
 {
     drum().library[0].pop_back(); // a lane with three built-in samples: its fourth slot resets to empty
@@ -332,7 +353,7 @@ TEST_F (SamplePage, PlayheadRepaintsItsStripAndHidesForAnotherSlot)
 
 TEST_F (SamplePage, WaveformIsBuiltOncePerSample)
 {
-    page().loadSampleFile (0, 0, files->positive);
+    page().loadSampleFile (0, 0, files->positive, &editor());
     const auto& path = page().getWaveformPath();
     const auto built = path.getBounds();
     const auto half = (float) page().waveformView.getHeight() * 0.5f;
@@ -362,7 +383,7 @@ TEST_F (SamplePage, WaveformIsBuiltOncePerSample)
     EXPECT_EQ (path.getBounds(), built);
 
     // Another file in the same slot is a new sample.
-    page().loadSampleFile (0, 0, files->tone);
+    page().loadSampleFile (0, 0, files->tone, &editor());
     EXPECT_NE (path.getBounds(), built);
     EXPECT_EQ (page().knobs[start].getValue(), 0.0) << "a load starts with fresh settings";
 }
@@ -372,18 +393,18 @@ TEST_F (SamplePage, LoadsReportAndLeaveFailedSlotsAlone)
     editor().setWarningText ("Missing sample(s): Lost Loop");
     const auto* audioBefore = drum().slots[6][1].buffer.getReadPointer (0);
 
-    page().loadSampleFile (6, 1, juce::File());
+    page().loadSampleFile (6, 1, juce::File(), &editor());
     EXPECT_EQ (shown (editor()), "Missing sample(s): Lost Loop") << "cancelled: nothing";
 
-    page().loadSampleFile (6, 1, files->oneOver);
+    page().loadSampleFile (6, 1, files->oneOver, &editor());
     EXPECT_EQ (shown (editor()), "Sample too large: OneOver.wav needs 51 MB decoded (limit 50 MB)");
-    page().loadSampleFile (6, 1, files->notAudio);
+    page().loadSampleFile (6, 1, files->notAudio, &editor());
     EXPECT_EQ (shown (editor()), "Could not load sample: Broken.wav");
     EXPECT_EQ (drum().slots[6][1].buffer.getReadPointer (0), audioBefore);
     EXPECT_EQ (editor().getLastSampleDir(), files->folder);
 
     // The slot is the one given, whatever is selected now.
-    page().loadSampleFile (6, 1, files->tone);
+    page().loadSampleFile (6, 1, files->tone, &editor());
     EXPECT_EQ (drum().getSlotName (6, 1), "tone");
     EXPECT_EQ (editor().kitTab.nameLabels[6][1].getText(), "tone");
     EXPECT_EQ (page().sampleNameLabel.getText(), "Kick 1");
@@ -402,7 +423,7 @@ TEST_F (SamplePage, LoadsReportAndLeaveFailedSlotsAlone)
 // low is a waveform outline of a few points per pixel column, whatever the length.
 TEST_F (SamplePage, FiftyMegabyteSampleDrawsAFewPointsPerColumn)
 {
-    page().loadSampleFile (0, 0, files->atLimit);
+    page().loadSampleFile (0, 0, files->atLimit, &editor());
     ASSERT_EQ (drum().slots[0][0].buffer.getNumSamples(), 6553600);
 
     int points = 0;

@@ -90,6 +90,27 @@ TEST (Theme, HiddenPagesReceiveTheChange)
     ASSERT_TRUE (settingsFile().existsAsFile());
 }
 
+// Two plug-in windows of one process: the theme is the process's, so a switch
+// in one reaches the other whole, its Settings button included.
+TEST (Theme, ASwitchReachesEveryOpenEditor)
+{
+    EditorFixture first, second;
+    first.editor->tabs.setCurrentTabIndex (6);
+
+    for (const auto* palette : { &lightPalette, &darkPalette })
+    {
+        click (first.editor->settingsTab.themeButton);
+        ASSERT_EQ (currentPalette, palette);
+
+        for (auto* editor : { first.editor, second.editor })
+        {
+            EXPECT_EQ (editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), (*palette)[0]);
+            EXPECT_EQ (editor->presetsLabel.findColour (juce::Label::textColourId), (*palette)[6]);
+            EXPECT_EQ (editor->settingsTab.themeButton.getButtonText(), palette == &darkPalette ? "Dark" : "Light");
+        }
+    }
+}
+
 namespace
 {
 juce::Image paintButton (juce::TextButton& button, juce::LookAndFeel& lookAndFeel)
