@@ -15,31 +15,29 @@ GestureShield::GestureShield()
     setVisible (false);
 }
 
+// Timed from the close, not from the closing press: a slow close (a preset
+// loaded or saved) must not eat into the second press's time, and a busy loop
+// delays the end as it delays the presses. A close by a key arms it too: then
+// only a click on the spot of the last press, in the moment after, is taken.
 void GestureShield::arm()
 {
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     closingPressTime = mouse.getLastMouseDownTime();
     closingPressPosition = mouse.getLastMouseDownPosition();
-
-    const auto left = (closingPressTime + juce::RelativeTime::milliseconds (juce::MouseEvent::getDoubleClickTimeout()))
-                      - juce::Time::getCurrentTime();
-    if (left.inMilliseconds() <= 0)
-        return;
+    armedAt = juce::Time::getMillisecondCounter();
 
     if (auto* parent = getParentComponent())
         setBounds (parent->getLocalBounds());
 
     setVisible (true);
     toFront (false);
-    startTimer ((int) left.inMilliseconds() + 1);
+    startTimer (juce::MouseEvent::getDoubleClickTimeout());
 }
 
 bool GestureShield::pressWouldContinueGesture (juce::Point<int> local) const
 {
-    // A press since then began a gesture of its own.
-    if (juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() != closingPressTime
-        || juce::Time::getCurrentTime() - closingPressTime
-               >= juce::RelativeTime::milliseconds (juce::MouseEvent::getDoubleClickTimeout()))
+    // A press since the closing one began a gesture of its own.
+    if (juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() != closingPressTime)
         return false;
 
     const auto onScreen = localPointToGlobal (local.toFloat());
@@ -64,8 +62,16 @@ void GestureShield::mouseUp (const juce::MouseEvent&)
         setVisible (false);
 }
 
+// The framework's timers may fire early: the end waits for the full time.
 void GestureShield::timerCallback()
 {
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - armedAt);
+    if (elapsed < juce::MouseEvent::getDoubleClickTimeout())
+    {
+        startTimer (juce::MouseEvent::getDoubleClickTimeout() - elapsed);
+        return;
+    }
+
     stopTimer();
     if (! holdingPress)
         setVisible (false);

@@ -4,9 +4,9 @@
 
 // Swallows the rest of a double-click whose first click closed an overlay, so
 // that its second press (with the drag and release that follow) does not land
-// on the page beneath. It lies over the canvas for the double-click time of the
-// closing press and takes only presses that the framework would count as part
-// of that double-click; everything else passes through.
+// on the page beneath. It lies over the canvas for the double-click time after
+// the close and takes only a press where the closing one was, with no other
+// press between them; everything else passes through.
 class GestureShield : public juce::Component,
                       private juce::Timer
 {
@@ -27,6 +27,7 @@ private:
 
     juce::Time closingPressTime;
     juce::Point<float> closingPressPosition; // on the screen
+    juce::uint32 armedAt = 0;
     bool holdingPress = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GestureShield)
