@@ -70,11 +70,97 @@ bool fitsInSlot (const juce::AudioFormatReader& reader)
         && decodedBytes (reader) <= DrumProcessor::maxSampleBytes;
 }
 
+// The framework's WAV and AIFF readers decode through a buffer of 480 × 3 × 4
+// bytes, whole frames at a time: each pass of their readSamples loop takes
+// jmin (5760 / bytesPerFrame, frames left) frames (juce_WavAudioFormat.cpp and
+// juce_AiffAudioFormat.cpp). A larger frame makes that 0 and the loop never
+// ends; a frame of 0 bytes divides by 0. Their copySampleData decodes 8, 16,
+// 24 and 32 bits, floating-point data at 32 bits only, and leaves other
+// layouts unwritten.
+constexpr int pcmReadBufferBytes = 480 * 3 * 4;
+
+// The frame size such a reader steps by. The buffered reader keeps it to
+// itself, and it is not always channels × bits / 8: a WAV format chunk whose
+// bits per sample exceed 64 takes it from the bytes per second instead. The
+// memory-mapped reader of the same file is made by the same header parser and
+// holds the very value; reading it maps nothing.
+struct MappedFrameSize : juce::MemoryMappedAudioFormatReader
+{
+    static int of (const juce::MemoryMappedAudioFormatReader& reader)
+    {
+        return reader.*(&MappedFrameSize::bytesPerFrame);
+    }
+};
+
+bool isPcmFileFormat (const juce::AudioFormat& format)
+{
+    return dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
+        || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr;
+}
+
+// Whether the framework's WAV or AIFF decoder can step through the file and
+// writes every sample it reports.
+bool pcmDecoderCanRead (juce::AudioFormat& format, const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto bits = reader.bitsPerSample;
+
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+
+    if (reader.usesFloatingPointData && bits != 32)
+        return false;
+
+    if ((juce::int64) reader.numChannels * bits / 8 > pcmReadBufferBytes)
+        return false;
+
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));
+
+    // Read again from the file: a file that changed in between is refused.
+    if (mapped == nullptr || mapped->numChannels != reader.numChannels || mapped->bitsPerSample != bits
+        || mapped->lengthInSamples != reader.lengthInSamples || mapped->usesFloatingPointData != reader.usesFloatingPointData)
+        return false;
+
+    const auto frameBytes = MappedFrameSize::of (*mapped);
+    return frameBytes >= 1 && frameBytes <= pcmReadBufferBytes;
+}
+
+// Whether the reader can decode the whole file in finite time and the voices
+// can play what it gives: at least one channel and one frame at a positive,
+// finite rate (a rate of 0 would leave a voice standing on its first sample
+// for ever), in a layout the decoder steps through.
+bool isUsableLayout (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    if (reader.numChannels < 1 || reader.lengthInSamples < 1
+        || ! (reader.sampleRate > 0.0 && std::isfinite (reader.sampleRate)))
+        return false;
+
+    for (auto* format : formats)
+        if (format->getFormatName() == reader.getFormatName() && isPcmFileFormat (*format))
+            return pcmDecoderCanRead (*format, reader, file);
+
+    return true;
+}
+
 // Decodes every sample of the reader; false when the reader reports an error.
+// A sample that is not finite (NaN or infinity in a floating-point file) is
+// read as silence; every finite value is kept as the file holds it.
 bool decodeAll (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio)
 {
     audio.setSize ((int) reader.numChannels, (int) reader.lengthInSamples);
-    return reader.read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+    if (! reader.read (&audio, 0, audio.getNumSamples(), 0, true, true))
+        return false;
+
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        auto* samples = audio.getWritePointer (channel);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    return true;
 }
 
 // The file name without its extension; works on stored paths of any system.
@@ -365,8 +451,8 @@ bool DrumProcessor::loadSampleIntoSlot (int lane, int slot, const juce::File& fi
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    // A rate of 0 would leave a voice standing on its first sample for ever.
-    if (reader == nullptr || ! fitsInSlot (*reader) || ! (reader->sampleRate > 0.0 && std::isfinite (reader->sampleRate)))
+    // Refused before anything is decoded.
+    if (reader == nullptr || ! fitsInSlot (*reader) || ! isUsableLayout (formatManager, *reader, file))
         return false;
 
     juce::AudioBuffer<float> audio;

@@ -132,6 +132,12 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto audible = audibleLanes();
     writeMidiOutput (midi, numSamples, transport.playing, audible);
 
+    // A host may send a block without samples (some do, to pass parameter
+    // changes). Its MIDI and transport are taken in above; no filter, effect
+    // or voice runs on it, and what it started sounds from the next block.
+    if (numSamples == 0)
+        return;
+
     if (isIdle (transport.playing))
     {
         lastBusMask = 0;

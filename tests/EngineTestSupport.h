@@ -9,9 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace engine_test
@@ -251,4 +257,126 @@ inline bool writeWav (const juce::File& file, int channels, juce::int64 frames, 
 
     return true;
 }
+
+// A WAV file written field by field, so that a test can state any layout,
+// also those that no writer makes. The format chunk holds the fields as given
+// (channels as 16 bits, so 65535 reads back as -1); the data chunk the bytes.
+struct RawWav
+{
+    int format = 1; // 1: integer PCM, 3: IEEE float
+    int channels = 1;
+    int rate = 44100;
+    int bits = 16;
+    int bytesPerSecond = -1; // -1: rate × channels × bits / 8
+    juce::MemoryBlock data;
+
+    // Little-endian 32-bit floats.
+    static juce::MemoryBlock floats (const std::vector<float>& samples)
+    {
+        juce::MemoryOutputStream out;
+        for (const auto x : samples)
+            out.writeFloat (x);
+        return out.getMemoryBlock();
+    }
+
+    bool write (const juce::File& file) const
+    {
+        const auto blockAlign = (int) ((juce::int64) channels * bits / 8);
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (4 + 8 + 16 + 8 + data.getSize()));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort ((short) format);
+        out.writeShort ((short) channels);
+        out.writeInt (rate);
+        out.writeInt (bytesPerSecond >= 0 ? bytesPerSecond : (int) ((juce::int64) rate * blockAlign));
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) data.getSize());
+        out << data;
+        return file.replaceWithData (out.getData(), out.getDataSize());
+    }
+};
+
+// An AIFF file written field by field: a COMM chunk of the given fields and
+// a sample rate of 44,100 Hz, and an SSND chunk of the bytes, before or after
+// COMM.
+struct RawAiff
+{
+    int channels = 1;
+    int frames = 0;
+    int bits = 16;
+    bool soundBeforeCommon = false;
+    juce::MemoryBlock data;
+
+    bool write (const juce::File& file) const
+    {
+        juce::MemoryOutputStream common;
+        common.write ("COMM", 4);
+        common.writeIntBigEndian (18);
+        common.writeShortBigEndian ((short) channels);
+        common.writeIntBigEndian (frames);
+        common.writeShortBigEndian ((short) bits);
+        const unsigned char rate44100[10] { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        common.write (rate44100, sizeof (rate44100));
+
+        juce::MemoryOutputStream sound;
+        sound.write ("SSND", 4);
+        sound.writeIntBigEndian ((int) (8 + data.getSize()));
+        sound.writeIntBigEndian (0); // offset
+        sound.writeIntBigEndian (0); // block size
+        sound << data;
+        if (data.getSize() % 2 != 0)
+            sound.writeByte (0);
+
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian ((int) (4 + common.getDataSize() + sound.getDataSize()));
+        out.write ("AIFF", 4);
+        const juce::MemoryOutputStream* chunks[] { &common, &sound };
+        if (soundBeforeCommon)
+            std::swap (chunks[0], chunks[1]);
+        for (const auto* chunk : chunks)
+            out.write (chunk->getData(), chunk->getDataSize());
+        return file.replaceWithData (out.getData(), out.getDataSize());
+    }
+};
+
+// Ends the test program when a call does not return in time: a load that
+// loops for ever cannot be stopped any other way.
+class Watchdog
+{
+public:
+    Watchdog (const char* what, std::chrono::seconds limit)
+        : thread ([this, what, limit]
+                  {
+                      std::unique_lock lock (mutex);
+                      if (! done.wait_for (lock, limit, [this] { return finished; }))
+                      {
+                          std::fprintf (stderr, "%s did not return within %d s\n", what, (int) limit.count());
+                          std::fflush (stderr);
+                          std::abort();
+                      }
+                  })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock (mutex);
+            finished = true;
+        }
+        done.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread thread;
+};
 } // namespace engine_test

@@ -3,7 +3,9 @@
 
 #include "plugin/ParameterLayout.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using namespace engine_test;
@@ -37,6 +39,24 @@ bool isDenormal (float x)
 {
     return std::fpclassify (x) == FP_SUBNORMAL;
 }
+
+// Counts the framework's assertion reports while it lives. Builds that log
+// assertions (JUCE_LOG_ASSERTIONS, as the ThreadSanitizer build) report them
+// here; elsewhere the count stays 0.
+struct AssertionCounter : juce::Logger
+{
+    AssertionCounter() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~AssertionCounter() override { juce::Logger::setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ++count;
+    }
+
+    juce::Logger* previous;
+    int count = 0;
+};
 } // namespace
 
 TEST (Render, StepsStartOnTheFirstBlockAtOrAfterTheirBoundary)
@@ -542,4 +562,97 @@ TEST (Render, StaysCleanAtEveryRateAndBlockSize)
         ASSERT_TRUE (check());
         EXPECT_LT (lastSound, 12 * (juce::int64) rate) << "the tails never ended at " << rate << " Hz";
     }
+}
+
+TEST (Render, NonFiniteSamplesNeverReachTheOutput)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* file;
+        std::vector<float> values; // repeated through the file
+    };
+
+    const Case cases[] {
+        { "NaN.wav", { 0.5f, nan, -0.5f, 0.25f, nan, nan, 0.75f } },
+        { "Infinity.wav", { 0.5f, inf, -0.5f, -inf, 0.25f, inf, -0.75f } },
+    };
+
+    const auto folder = juce::File::createTempFile ("brindle-poisoned");
+    ASSERT_TRUE (folder.createDirectory());
+
+    int variant = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        std::vector<float> samples (4800 * 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = c.values[i % c.values.size()];
+
+        RawWav wav;
+        wav.format = 3;
+        wav.channels = 2;
+        wav.bits = 32;
+        wav.rate = 48000;
+        wav.data = RawWav::floats (samples);
+        const auto file = folder.getChildFile (c.file);
+        ASSERT_TRUE (wav.write (file));
+
+        auto processor = makeProcessor (false);
+        render_workload::fillEveryStep (*processor);
+        render_workload::switchEveryEffectOn (*processor, variant++);
+        for (int lane = 0; lane < numLanes; ++lane)
+            ASSERT_TRUE (processor->drumProcessor.loadSampleIntoSlot (lane, 0, file));
+
+        HostSession session (*processor, exactRate, 512);
+        session.play (exactBpm);
+        session.renderSamples (2 * (int) exactRate, 512);
+
+        size_t nonFinite = 0;
+        for (const auto& channel : session.output)
+            nonFinite += (size_t) std::count_if (channel.begin(), channel.end(), [] (float x) { return ! std::isfinite (x); });
+
+        EXPECT_EQ (nonFinite, 0u);
+        EXPECT_GT (largestDifference (session.output[0], {}), 0.01f) << "the finite samples still sound";
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (Render, AnEmptyBlockProcessesNoAudio)
+{
+    // The framework asserts when a filter or an effect runs on no samples; in
+    // the builds that log assertions (the ThreadSanitizer build) they count here.
+    const AssertionCounter assertions;
+    auto processor = makeProcessor (false);
+    render_workload::fillEveryStep (*processor);
+    render_workload::switchEveryEffectOn (*processor);
+    HostSession session (*processor, exactRate, 512);
+    session.play (exactBpm);
+    session.render (512, 4);
+    ASSERT_GT (largestDifference (session.output[0], {}), 0.01f) << "every lane and effect is at work";
+    session.render (0, 3);
+    session.render (512);
+
+    // What an empty block carries besides audio is still taken in: a note-on
+    // starts its lane, which sounds from the next block on.
+    auto& drum = processor->drumProcessor;
+    clearPattern (drum);
+    session.render (512, 2);
+    const auto hitsBefore = drum.triggerCounts[5].load();
+    session.addNoteOn (10, (int) processor->parameters.getRawParameterValue ("drumtommidinote")->load(), 1.0f);
+    session.render (0);
+    session.render (0, 2);
+
+    EXPECT_EQ (assertions.count, 0) << "the framework asserted on an empty block";
+    EXPECT_EQ (drum.triggerCounts[5].load(), hitsBefore + 1);
+    EXPECT_TRUE (drum.laneVoices[5].active);
+    EXPECT_EQ (drum.laneVoices[5].elapsed, 0.0) << "the voice has not played yet";
+
+    session.render (512);
+    EXPECT_GT (drum.laneVoices[5].elapsed, 0.0);
+    for (const auto& channel : session.output)
+        EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
 }

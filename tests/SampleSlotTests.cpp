@@ -1,6 +1,10 @@
 #include "EngineTestSupport.h"
 
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <future>
+#include <limits>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -356,4 +360,189 @@ TEST_F (SampleSlots, AMissingSlotKeepsItsPathAndResetBringsTheKitBack)
 
     EXPECT_TRUE (drum().isSlotEmpty (8, 0));
     EXPECT_EQ (drum().getSlotName (0, -1), "");
+}
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock zeros (juce::int64 bytes)
+{
+    return juce::MemoryBlock ((size_t) bytes, true);
+}
+
+// A WAV file of silent integer frames.
+RawWav pcmWav (int channels, int bits, int frames)
+{
+    RawWav wav;
+    wav.channels = channels;
+    wav.bits = bits;
+    wav.data = zeros ((juce::int64) frames * channels * bits / 8);
+    return wav;
+}
+
+// The framework's WAV reader takes a "bits per sample" above 64 as a sign to
+// find the frame size from the bytes per second instead, and then reports the
+// bits as 8 × frame size / channels, rounded down.
+RawWav wavSteppingBy (int frameBytes, int channels, int frames)
+{
+    RawWav wav;
+    wav.channels = channels;
+    wav.bits = 65;
+    wav.bytesPerSecond = frameBytes * wav.rate;
+    wav.data = zeros ((juce::int64) frameBytes * frames);
+    return wav;
+}
+
+RawAiff pcmAiff (int channels, int bits, int frames, bool soundBeforeCommon = false)
+{
+    RawAiff aiff;
+    aiff.channels = channels;
+    aiff.bits = bits;
+    aiff.frames = frames;
+    aiff.soundBeforeCommon = soundBeforeCommon;
+    aiff.data = zeros (juce::jmax ((juce::int64) 2, (juce::int64) frames * channels * bits / 8));
+    return aiff;
+}
+} // namespace
+
+TEST_F (SampleSlots, LayoutsTheDecoderCannotStepThroughAreRefusedAtOnce)
+{
+    // The WAV and AIFF readers decode through 5,760 bytes at a time, whole
+    // frames only: a larger frame would loop for ever, an empty one divide by 0.
+    struct Case
+    {
+        const char* file;
+        std::function<bool (const juce::File&)> write;
+    };
+
+    const Case refused[] {
+        { "2881 channels of 16 bits.wav", [] (const juce::File& f) { return pcmWav (2881, 16, 4).write (f); } },
+        { "1921 channels of 24 bits.wav", [] (const juce::File& f) { return pcmWav (1921, 24, 2).write (f); } },
+        { "65535 channels.wav", [] (const juce::File& f) { return pcmWav (65535, 16, 0).write (f); } },
+        { "reported 32 bits stepping 5761.wav", [] (const juce::File& f) { return wavSteppingBy (5761, 1440, 2).write (f); } },
+        { "2881 channels of 16 bits.aif", [] (const juce::File& f) { return pcmAiff (2881, 16, 4).write (f); } },
+        { "frames of 0 bytes.aif", [] (const juce::File& f) { return pcmAiff (1, 0, 100, true).write (f); } },
+        // Layouts the decoder reads as something else, or not at all.
+        { "12 bits.wav", [] (const juce::File& f) { return pcmWav (1, 12, 100).write (f); } },
+        { "16-bit float.wav", [] (const juce::File& f) { auto w = pcmWav (1, 16, 100); w.format = 3; return w.write (f); } },
+        { "12 bits.aif", [] (const juce::File& f) { return pcmAiff (2, 12, 100).write (f); } },
+        // Nothing a voice could play.
+        { "no frames.wav", [] (const juce::File& f) { return pcmWav (2, 16, 0).write (f); } },
+        { "no frames.aif", [] (const juce::File& f) { return pcmAiff (2, 16, 0).write (f); } },
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = folder.getChildFile (c.file);
+        ASSERT_TRUE (c.write (file));
+        std::unique_ptr<juce::AudioFormatReader> reader (drum().formatManager.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << "the framework opens it";
+
+        const auto before = std::chrono::steady_clock::now();
+        {
+            const Watchdog watchdog (c.file, std::chrono::seconds (10));
+            EXPECT_FALSE (drum().isSampleTooLarge (file, nullptr));
+            EXPECT_FALSE (drum().loadSampleIntoSlot (0, 0, file));
+        }
+        EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (1));
+        EXPECT_EQ (drum().getSlotName (0, 0), "Kick 1");
+        EXPECT_EQ (drum().slots[0][0].buffer.getNumSamples(), 12348);
+    }
+
+    // The largest frames that one read takes, and the files beside the bound.
+    struct Loaded
+    {
+        const char* file;
+        std::function<bool (const juce::File&)> write;
+        int channels, frames;
+    };
+
+    const Loaded loaded[] {
+        { "2880 channels of 16 bits.wav", [] (const juce::File& f) { return pcmWav (2880, 16, 4).write (f); }, 2880, 4 },
+        { "1920 channels of 24 bits.wav", [] (const juce::File& f) { return pcmWav (1920, 24, 2).write (f); }, 1920, 2 },
+        { "reported 32 bits stepping 5760.wav", [] (const juce::File& f) { return wavSteppingBy (5760, 1440, 2).write (f); }, 1440, 2 },
+        { "2880 channels of 16 bits.aif", [] (const juce::File& f) { return pcmAiff (2880, 16, 4).write (f); }, 2880, 4 },
+        { "stereo.aif", [] (const juce::File& f) { return pcmAiff (2, 16, 300).write (f); }, 2, 300 },
+        { "stereo.wav", [] (const juce::File& f) { return pcmWav (2, 16, 300).write (f); }, 2, 300 },
+        { "one frame.wav", [] (const juce::File& f) { return pcmWav (1, 8, 1).write (f); }, 1, 1 },
+    };
+
+    for (const auto& c : loaded)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = folder.getChildFile (c.file);
+        ASSERT_TRUE (c.write (file));
+
+        const Watchdog watchdog (c.file, std::chrono::seconds (10));
+        ASSERT_TRUE (drum().loadSampleIntoSlot (3, 1, file));
+        EXPECT_EQ (drum().slots[3][1].buffer.getNumChannels(), c.channels);
+        EXPECT_EQ (drum().slots[3][1].buffer.getNumSamples(), c.frames);
+        EXPECT_EQ (drum().getSlotPath (3, 1), file.getFullPathName());
+    }
+}
+
+TEST_F (SampleSlots, AStateNamingAFileTheDecoderCannotStepThroughMarksItMissing)
+{
+    const auto wide = folder.getChildFile ("Wide.wav");
+    ASSERT_TRUE (pcmWav (2881, 16, 4).write (wide));
+    const auto stereo = wav ("Stereo.wav", 2, 1000, 16);
+
+    auto* paths = new juce::DynamicObject();
+    const juce::var lane0 (juce::Array<juce::var> { wide.getFullPathName(), stereo.getFullPathName() });
+    paths->setProperty ("samplePaths", juce::var (juce::Array<juce::var> { lane0 }));
+    const auto text = juce::JSON::toString (juce::var (paths));
+
+    const auto before = std::chrono::steady_clock::now();
+    {
+        const Watchdog watchdog ("the state restore", std::chrono::seconds (10));
+        processor->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    }
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (1));
+
+    EXPECT_TRUE (drum().isSlotMissing (0, 0));
+    EXPECT_TRUE (drum().isSlotEmpty (0, 0));
+    EXPECT_EQ (drum().getSlotName (0, 0), "Wide");
+    EXPECT_EQ (drum().getSlotPath (0, 0), wide.getFullPathName());
+    EXPECT_EQ (processor->missingSamples, juce::StringArray ("Wide.wav"));
+
+    EXPECT_FALSE (drum().isSlotMissing (0, 1));
+    EXPECT_EQ (drum().slots[0][1].buffer.getNumChannels(), 2);
+    EXPECT_EQ (drum().slots[0][1].buffer.getNumSamples(), 1000);
+}
+
+TEST_F (SampleSlots, NonFiniteSamplesDecodeAsSilenceAndFiniteOnesAsTheyAre)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto huge = std::numeric_limits<float>::max();
+    constexpr auto tiny = std::numeric_limits<float>::denorm_min();
+
+    // Interleaved left, right.
+    const std::vector<float> frames { 0.5f, nan, inf, -0.25f, -inf, 3.0f, huge, -tiny, -nan, 0.0f, -0.0f, 1.0e-3f };
+
+    RawWav floatWav;
+    floatWav.format = 3;
+    floatWav.channels = 2;
+    floatWav.bits = 32;
+    floatWav.data = RawWav::floats (frames);
+    const auto file = folder.getChildFile ("Poisoned.wav");
+    ASSERT_TRUE (floatWav.write (file));
+
+    ASSERT_TRUE (drum().loadSampleIntoSlot (2, 0, file));
+    const auto& audio = drum().slots[2][0].buffer;
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (audio.getNumSamples(), 6);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto stored = frames[(size_t) (2 * i + channel)];
+            const auto expected = std::isfinite (stored) ? stored : 0.0f;
+            const auto decoded = audio.getSample (channel, i);
+            EXPECT_EQ (std::memcmp (&decoded, &expected, sizeof (float)), 0)
+                << "frame " << i << " channel " << channel << ": " << decoded << " for " << stored;
+        }
+    }
 }

@@ -69,7 +69,11 @@ struct ArrangerRig : EditorFixture
     void answerClearDialog (const juce::String& buttonText)
     {
         click (timeline().clearButton);
-        auto* dialog = editor->content.getChildComponent (editor->content.getNumChildComponents() - 1);
+        InlineDialog* dialog = nullptr;
+        for (auto* child : editor->content.getChildren())
+            if (auto* shown = dynamic_cast<InlineDialog*> (child))
+                dialog = shown;
+        ASSERT_NE (dialog, nullptr);
         for (auto* child : dialog->getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == buttonText)
                 click (*button);

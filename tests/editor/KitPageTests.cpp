@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <chrono>
+
 using namespace editor_test;
 
 namespace
@@ -9,9 +11,18 @@ struct KitFiles : SampleLoadFiles
     KitFiles() : SampleLoadFiles ("kit-page-")
     {
         engine_test::writeWav (floor, 1, 4410, 16);
+        engine_test::writeWav (stereo, 2, 3000, 16);
+
+        // 2881 frames of 2 bytes: more than the decoder reads at once (5,760 bytes).
+        engine_test::RawWav wide;
+        wide.channels = 2881;
+        wide.data = juce::MemoryBlock ((size_t) 2881 * 2 * 4, true);
+        wide.write (tooWide);
     }
 
     juce::File floor = folder.getChildFile ("floor.wav");
+    juce::File stereo = folder.getChildFile ("stereo.wav");
+    juce::File tooWide = folder.getChildFile ("2881 channels.wav");
 };
 
 class KitPage : public SampleLoadTest<KitFiles>
@@ -74,6 +85,28 @@ TEST_F (KitPage, FilesThatFailLeaveTheSlotAsItWas)
         EXPECT_EQ (drum().slots[3][0].buffer.getReadPointer (0), audioBefore);
         EXPECT_FLOAT_EQ (drum().slots[3][0].pitch.load(), 5.0f);
     }
+}
+
+TEST_F (KitPage, AFileTheDecoderCannotStepThroughIsRefusedAtOnce)
+{
+    const auto* audioBefore = drum().slots[2][3].buffer.getReadPointer (0);
+
+    const auto before = std::chrono::steady_clock::now();
+    {
+        const engine_test::Watchdog watchdog ("the Kit page's load", std::chrono::seconds (10));
+        kit().loadSampleFile (2, 3, files->tooWide, &editor());
+    }
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (1));
+
+    EXPECT_EQ (shown (editor()), "Could not load sample: 2881 channels.wav");
+    EXPECT_EQ (drum().getSlotName (2, 3), "Clap 4");
+    EXPECT_EQ (kit().nameLabels[2][3].getText(), "Clap 4");
+    EXPECT_EQ (drum().slots[2][3].buffer.getReadPointer (0), audioBefore);
+
+    kit().loadSampleFile (2, 3, files->stereo, &editor());
+    EXPECT_EQ (kit().nameLabels[2][3].getText(), "stereo");
+    EXPECT_EQ (drum().slots[2][3].buffer.getNumChannels(), 2);
+    EXPECT_EQ (shown (editor()), withHelp ("Clap slot 4: stereo", "action.loadsample"));
 }
 
 TEST_F (KitPage, GoodLoadRenamesSelectsAndClearsTheWarning)

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -31,7 +32,17 @@ struct SampleFiles : SampleLoadFiles
     {
         writeSignal (positive, [] (int i) { return 0.8f * (float) (i % 100) / 100.0f; }, 22050);
         writeSignal (tone, [] (int i) { return 0.25f * std::sin (0.05f * (float) i); }, 13230);
+        engine_test::writeWav (stereo, 2, 3000, 16);
+
+        // 2881 frames of 2 bytes: more than the decoder reads at once (5,760 bytes).
+        engine_test::RawWav wide;
+        wide.channels = 2881;
+        wide.data = juce::MemoryBlock ((size_t) 2881 * 2 * 4, true);
+        wide.write (tooWide);
     }
+
+    juce::File stereo = folder.getChildFile ("stereo.wav");
+    juce::File tooWide = folder.getChildFile ("2881 channels.wav");
 
     juce::File positive = folder.getChildFile ("Positive.wav");
     juce::File tone = folder.getChildFile ("tone.wav");
@@ -417,6 +428,30 @@ TEST_F (SamplePage, LoadsReportAndLeaveFailedSlotsAlone)
     EXPECT_EQ (page().sampleNameLabel.getText(), "Perc 2");
     EXPECT_EQ (editor().kitTab.nameLabels[6][1].getText(), "Perc 2");
     EXPECT_EQ (shown (editor()), withHelp ("Perc slot 2: reset", "action.resetsample"));
+}
+
+TEST_F (SamplePage, AFileTheDecoderCannotStepThroughIsRefusedAtOnce)
+{
+    select (4, 2);
+    const auto* audioBefore = drum().slots[4][2].buffer.getReadPointer (0);
+
+    const auto before = std::chrono::steady_clock::now();
+    {
+        const engine_test::Watchdog watchdog ("the Sample page's load", std::chrono::seconds (10));
+        page().loadSampleFile (4, 2, files->tooWide, &editor());
+    }
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (1));
+
+    EXPECT_EQ (shown (editor()), "Could not load sample: 2881 channels.wav");
+    EXPECT_EQ (drum().getSlotName (4, 2), "Hat Open 3");
+    EXPECT_EQ (drum().slots[4][2].buffer.getReadPointer (0), audioBefore);
+    page().timerCallback();
+    EXPECT_EQ (page().sampleNameLabel.getText(), "Hat Open 3");
+
+    page().loadSampleFile (4, 2, files->stereo, &editor());
+    EXPECT_EQ (drum().getSlotName (4, 2), "stereo");
+    EXPECT_EQ (drum().slots[4][2].buffer.getNumChannels(), 2);
+    EXPECT_EQ (shown (editor()), withHelp ("Open Hat slot 3: stereo", "action.loadsample"));
 }
 
 // The cost of painting it is tracked by the editor benchmark; what keeps it
