@@ -115,6 +115,13 @@ SampleLoadFiles::SampleLoadFiles (const juce::String& folderPrefix)
     engine_test::writeWav (atLimit, 2, 6553600, 8); // 52,428,800 bytes decoded
     engine_test::writeWav (oneOver, 2, 6553601, 8);
     notAudio.replaceWithText ("this is not a wave file");
+    engine_test::writeWav (stereo, 2, 3000, 16);
+
+    // 2881 channels of 2 bytes: a frame over the 5,760 bytes the decoder reads at once.
+    engine_test::RawWav wide;
+    wide.channels = 2881;
+    wide.data = juce::MemoryBlock ((size_t) 2881 * 2 * 4, true);
+    wide.write (tooWide);
 }
 
 SampleLoadFiles::~SampleLoadFiles()

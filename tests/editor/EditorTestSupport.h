@@ -302,8 +302,8 @@ bool containsColour (const juce::Image& image, juce::Colour colour);
 bool containsColour (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area);
 
 // Files for the sample-load tests, in a temporary folder deleted with them: one
-// exactly at the 50 MB decoded limit, one a frame over it, and one that is no
-// audio. The two at the limit are large: tests write them once per suite.
+// exactly at the 50 MB decoded limit, one a frame over it, one that is no
+// audio, a short stereo file and one the decoder cannot step through. The two at the limit are large: tests write them once per suite.
 struct SampleLoadFiles
 {
     explicit SampleLoadFiles (const juce::String& folderPrefix);
@@ -313,6 +313,8 @@ struct SampleLoadFiles
     juce::File atLimit = folder.getChildFile ("AtLimit.wav");
     juce::File oneOver = folder.getChildFile ("OneOver.wav");
     juce::File notAudio = folder.getChildFile ("Broken.wav");
+    juce::File stereo = folder.getChildFile ("stereo.wav");
+    juce::File tooWide = folder.getChildFile ("2881 channels.wav"); // a frame larger than the decoder reads at once
 };
 
 // A test suite on a page that loads samples: the files are written once for the

@@ -11,18 +11,9 @@ struct KitFiles : SampleLoadFiles
     KitFiles() : SampleLoadFiles ("kit-page-")
     {
         engine_test::writeWav (floor, 1, 4410, 16);
-        engine_test::writeWav (stereo, 2, 3000, 16);
-
-        // 2881 frames of 2 bytes: more than the decoder reads at once (5,760 bytes).
-        engine_test::RawWav wide;
-        wide.channels = 2881;
-        wide.data = juce::MemoryBlock ((size_t) 2881 * 2 * 4, true);
-        wide.write (tooWide);
     }
 
     juce::File floor = folder.getChildFile ("floor.wav");
-    juce::File stereo = folder.getChildFile ("stereo.wav");
-    juce::File tooWide = folder.getChildFile ("2881 channels.wav");
 };
 
 class KitPage : public SampleLoadTest<KitFiles>

@@ -32,17 +32,7 @@ struct SampleFiles : SampleLoadFiles
     {
         writeSignal (positive, [] (int i) { return 0.8f * (float) (i % 100) / 100.0f; }, 22050);
         writeSignal (tone, [] (int i) { return 0.25f * std::sin (0.05f * (float) i); }, 13230);
-        engine_test::writeWav (stereo, 2, 3000, 16);
-
-        // 2881 frames of 2 bytes: more than the decoder reads at once (5,760 bytes).
-        engine_test::RawWav wide;
-        wide.channels = 2881;
-        wide.data = juce::MemoryBlock ((size_t) 2881 * 2 * 4, true);
-        wide.write (tooWide);
     }
-
-    juce::File stereo = folder.getChildFile ("stereo.wav");
-    juce::File tooWide = folder.getChildFile ("2881 channels.wav");
 
     juce::File positive = folder.getChildFile ("Positive.wav");
     juce::File tone = folder.getChildFile ("tone.wav");
