@@ -12,8 +12,24 @@
  #include <cerrno>
  #include <fcntl.h>
  #include <sys/file.h>
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
+
+namespace
+{
+// JUCE's createDirectory fails when another process makes the folder (or one
+// of its parents) between its check and its own mkdir: what counts is that
+// the folder is there afterwards.
+bool makeFolder (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+
+    return false;
+}
+} // namespace
 
 InterProcessFileLock::InterProcessFileLock (const juce::File& lockFile)
     : file (lockFile)
@@ -30,15 +46,31 @@ bool InterProcessFileLock::enter (int timeoutMs)
     if (locked)
         return true;
 
-    if (! open())
-        return false;
-
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
 
     for (;;)
     {
-        if (tryLock())
-            return locked = true;
+        if (handle == -1 && ! open())
+            return false;
+
+        switch (tryLock())
+        {
+            case Attempt::locked:
+                if (isStillTheLockFile())
+                    return locked = true;
+
+                // Deleted or replaced while this object waited: the lock on
+                // it excludes nobody. Lock the file now at the path instead.
+                close();
+                break;
+
+            case Attempt::busy:
+                break;
+
+            case Attempt::failed:
+                close();
+                return false;
+        }
 
         if (std::chrono::steady_clock::now() >= deadline)
             break;
@@ -52,21 +84,21 @@ bool InterProcessFileLock::enter (int timeoutMs)
 
 void InterProcessFileLock::exit()
 {
-    // Closing the only descriptor of the lock releases it.
     close();
     locked = false;
 }
 
 #if JUCE_WINDOWS
 
+// Without FILE_SHARE_DELETE nobody can delete or rename the lock file while
+// a process has it open, so the file locked is always the file named.
 bool InterProcessFileLock::open()
 {
-    if (file.getParentDirectory().createDirectory().failed())
+    if (! makeFolder (file.getParentDirectory()))
         return false;
 
     const auto h = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
 
@@ -74,35 +106,73 @@ bool InterProcessFileLock::open()
     return true;
 }
 
-bool InterProcessFileLock::tryLock()
+InterProcessFileLock::Attempt InterProcessFileLock::tryLock()
 {
     OVERLAPPED overlapped {};
-    return LockFileEx ((HANDLE) handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &overlapped) != 0;
+    if (LockFileEx ((HANDLE) handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &overlapped) != 0)
+        return Attempt::locked;
+
+    return GetLastError() == ERROR_LOCK_VIOLATION ? Attempt::busy : Attempt::failed;
+}
+
+bool InterProcessFileLock::isStillTheLockFile() const
+{
+    return true;
 }
 
 void InterProcessFileLock::close()
 {
-    if (handle != -1)
+    if (handle == -1)
+        return;
+
+    // Windows releases the locks of a closed handle only some time later.
+    if (locked)
     {
-        CloseHandle ((HANDLE) handle);
-        handle = -1;
+        OVERLAPPED overlapped {};
+        UnlockFileEx ((HANDLE) handle, 0, MAXDWORD, MAXDWORD, &overlapped);
     }
+
+    CloseHandle ((HANDLE) handle);
+    handle = -1;
 }
 
 #else
 
-bool InterProcessFileLock::open()
+namespace
 {
-    if (file.getParentDirectory().createDirectory().failed())
-        return false;
-
+int openRetrying (const char* path, int flags)
+{
     int fd;
     do
-        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open (path, flags, 0644);
     while (fd < 0 && errno == EINTR);
+    return fd;
+}
+} // namespace
+
+bool InterProcessFileLock::open()
+{
+    if (! makeFolder (file.getParentDirectory()))
+        return false;
+
+    const auto path = file.getFullPathName();
+    auto fd = openRetrying (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY);
+
+    // flock needs no write access: a lock file made by another user of this
+    // folder (the plug-in once run through sudo) can still be locked.
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = openRetrying (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
 
     if (fd < 0)
         return false;
+
+    // A folder or device in the lock file's place is no lock file.
+    struct stat status {};
+    if (::fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode))
+    {
+        ::close (fd);
+        return false;
+    }
 
     handle = fd;
     return true;
@@ -110,23 +180,37 @@ bool InterProcessFileLock::open()
 
 // flock belongs to this open file description alone (an fcntl lock would
 // go with any close of the same file in the process).
-bool InterProcessFileLock::tryLock()
+InterProcessFileLock::Attempt InterProcessFileLock::tryLock()
 {
     int result;
     do
         result = ::flock ((int) handle, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
 
-    return result == 0;
+    if (result == 0)
+        return Attempt::locked;
+
+    return errno == EWOULDBLOCK || errno == EAGAIN ? Attempt::busy : Attempt::failed;
+}
+
+bool InterProcessFileLock::isStillTheLockFile() const
+{
+    struct stat held {}, named {};
+    return ::fstat ((int) handle, &held) == 0 && ::stat (file.getFullPathName().toRawUTF8(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void InterProcessFileLock::close()
 {
-    if (handle != -1)
-    {
-        ::close ((int) handle);
-        handle = -1;
-    }
+    if (handle == -1)
+        return;
+
+    // Also releases it for a child forked meanwhile that shares the descriptor.
+    if (locked)
+        ::flock ((int) handle, LOCK_UN);
+
+    ::close ((int) handle);
+    handle = -1;
 }
 
 #endif

@@ -7,7 +7,9 @@
 // holds a real lock or says it does not: a lock file that cannot be opened or
 // locked in time fails enter(). The lock lives on a descriptor this object
 // owns, so closing another descriptor of the same file in the process cannot
-// drop it, and two objects in one process exclude each other too.
+// drop it, and two objects in one process exclude each other too. The lock
+// file is never deleted; one deleted or replaced by someone else while a
+// process waits is opened afresh, so that all holders lock the same file.
 class InterProcessFileLock
 {
 public:
@@ -15,16 +17,26 @@ public:
     ~InterProcessFileLock();
 
     // Creates the lock file's folder and file when missing, then waits up to
-    // timeoutMs for the lock. False when the file cannot be opened or another
-    // holder keeps it past the timeout.
+    // timeoutMs for the lock. False when the file cannot be opened (a folder
+    // in its place, no access), cannot be locked (a file system without
+    // locks), or another holder keeps it past the timeout. True at once when
+    // this object holds the lock already; one exit() releases it.
     bool enter (int timeoutMs);
     void exit();
 
     bool isLocked() const noexcept { return locked; }
 
 private:
+    enum class Attempt
+    {
+        locked,
+        busy,   // another holder: try again
+        failed, // no lock on this file: give up
+    };
+
     bool open();
-    bool tryLock();
+    Attempt tryLock();
+    bool isStillTheLockFile() const;
     void close();
 
     juce::File file;

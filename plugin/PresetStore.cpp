@@ -194,13 +194,21 @@ bool PresetStore::applyPresetAt (int index)
 
 juce::String PresetStore::savePresetAs (const juce::String& name)
 {
+    if (name.trim().isEmpty())
+        return {};
+
+    return saveStateAs (name, processor.buildStateObject());
+}
+
+juce::String PresetStore::saveStateAs (const juce::String& name, const juce::var& state)
+{
     const auto trimmed = name.trim();
     if (trimmed.isEmpty())
         return {};
 
     PresetRecord record;
     record.name = trimmed;
-    record.preset = processor.buildStateObject();
+    record.preset = state;
 
     const auto saved = changeUserPresets ([&] (std::vector<PresetRecord>& records)
     {
@@ -254,6 +262,10 @@ bool PresetStore::changeUserPresets (const std::function<bool (std::vector<Prese
     if (! file.lock (lockTimeoutMs))
         return false;
 
+    // A file the user made read-only stays as it is.
+    if (file.isWriteProtected())
+        return false;
+
     const auto reading = file.read();
     std::vector<PresetRecord> records;
     bool backUpFirst = false;
@@ -268,7 +280,7 @@ bool PresetStore::changeUserPresets (const std::function<bool (std::vector<Prese
 
         case Content::presets:
             records = recordsKeepingIds (reading.list);
-            backUpFirst = reading.foreignEncoding; // its names are rewritten as UTF-8
+            backUpFirst = reading.foreignEncoding; // not read as UTF-8: its bytes change
             break;
 
         // A damaged or emptied file lost what this store still shows.

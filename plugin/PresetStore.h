@@ -24,9 +24,13 @@ public:
     // process or instance survive, and writes it whole, holding the file's
     // lock throughout. A file gone bad (damaged, or emptied while this store
     // shows presets) is backed up and replaced by the presets shown here; an
-    // unreadable file, a lock not obtained or a failed write fail the change,
-    // and then nothing changes.
+    // unreadable or write-protected file, a lock not obtained or a failed
+    // write fail the change, and then nothing changes.
     juce::String savePresetAs (const juce::String& name);
+
+    // As savePresetAs with a given state object instead of the current state
+    // (the preset store tests save small presets in large numbers with it).
+    juce::String saveStateAs (const juce::String& name, const juce::var& state);
     bool updateUserPreset (const juce::String& id, const juce::String& name);
     bool deleteUserPreset (const juce::String& id);
 

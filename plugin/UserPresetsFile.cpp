@@ -2,8 +2,14 @@
 
 #include "plugin/JsonText.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -50,7 +56,8 @@ bool decodeText (const juce::MemoryBlock& bytes, juce::String& text, bool& forei
     const size_t start = startsWith ({ 0xef, 0xbb, 0xbf }) ? 3 : 0;
     const auto* utf8 = reinterpret_cast<const char*> (data + start);
 
-    if (juce::CharPointer_UTF8::isValidString (utf8, (int) (size - start)))
+    // JUCE's own check passes "\xe9\"}" (Windows-1252 "é" before a quote).
+    if (UserPresetsFile::isValidUtf8 (utf8, size - start))
     {
         foreignEncoding = false;
         text = juce::String::fromUTF8 (utf8, (int) (size - start));
@@ -61,30 +68,91 @@ bool decodeText (const juce::MemoryBlock& bytes, juce::String& text, bool& forei
     text = fromWindows1252 (data, size);
     return true;
 }
+
+// JUCE's createDirectory fails when another process makes the folder (or one
+// of its parents) between its check and its own mkdir: what counts is that
+// the folder is there afterwards.
+bool makeFolder (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+
+    return false;
+}
 } // namespace
 
 UserPresetsFile::UserPresetsFile (const juce::File& presetsFile)
-    : file (presetsFile), processLock (lockName (presetsFile))
+    : file (presetsFile), processLock (lockFileFor (presetsFile))
 {
 }
 
-UserPresetsFile::~UserPresetsFile()
-{
-    if (locked)
-        processLock.exit();
-}
+UserPresetsFile::~UserPresetsFile() = default;
 
-juce::String UserPresetsFile::lockName (const juce::File& presetsFile)
+juce::File UserPresetsFile::lockFileFor (const juce::File& presetsFile)
 {
-    return "Brindle-UserPresets-" + juce::String::toHexString (presetsFile.getFullPathName().hashCode64());
+    return presetsFile.getSiblingFile (presetsFile.getFileName() + ".lock");
 }
 
 bool UserPresetsFile::lock (int timeoutMs)
 {
-    if (! locked)
-        locked = processLock.enter (timeoutMs);
+    return processLock.enter (timeoutMs);
+}
 
-    return locked;
+bool UserPresetsFile::isValidUtf8 (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t length;
+        uint32_t codePoint, smallest;
+        if (lead >= 0xc2 && lead <= 0xdf)      { length = 2; codePoint = lead & 0x1fu; smallest = 0x80; }
+        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; codePoint = lead & 0x0fu; smallest = 0x800; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; codePoint = lead & 0x07u; smallest = 0x10000; }
+        else return false; // a continuation byte, 0xc0 and 0xc1 (always overlong), or 0xf5 and up
+
+        if (size - i < length)
+            return false;
+
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
+bool UserPresetsFile::isWriteProtected() const
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile() && ! file.hasWriteAccess();
+   #else
+    struct stat status {};
+    const auto path = file.getFullPathName();
+    if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+        return false;
+
+    // The owner's own write bit counts even for a process with root rights.
+    const auto writeBits = status.st_uid == ::geteuid() ? (mode_t) S_IWUSR : (mode_t) (S_IWUSR | S_IWGRP | S_IWOTH);
+    return (status.st_mode & writeBits) == 0 || ::access (path.toRawUTF8(), W_OK) != 0;
+   #endif
 }
 
 UserPresetsFile::Reading UserPresetsFile::read() const
@@ -145,7 +213,7 @@ bool UserPresetsFile::backUp (const juce::MemoryBlock& bytes) const
 
 bool UserPresetsFile::write (const juce::String& text) const
 {
-    if (file.getParentDirectory().createDirectory().failed())
+    if (isWriteProtected() || ! makeFolder (file.getParentDirectory()))
         return false;
 
     juce::MemoryOutputStream data;
@@ -156,7 +224,8 @@ bool UserPresetsFile::write (const juce::String& text) const
 }
 
 // Only a complete file, flushed and read back, takes the target's place
-// (JUCE's replaceWithData would move a half-written file over it).
+// (JUCE's replaceWithData would move a half-written file over it), with the
+// target's permissions.
 bool UserPresetsFile::replaceWhole (const juce::File& target, const juce::MemoryBlock& data)
 {
     juce::TemporaryFile temporary (target);
@@ -173,6 +242,13 @@ bool UserPresetsFile::replaceWhole (const juce::File& target, const juce::Memory
     juce::MemoryBlock written;
     if (! temporary.getFile().loadFileAsData (written) || written != data)
         return false;
+
+   #if ! JUCE_WINDOWS
+    struct stat status {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode)
+        && ::chmod (temporary.getFile().getFullPathName().toRawUTF8(), status.st_mode & 0777) != 0)
+        return false;
+   #endif
 
     return temporary.overwriteTargetFileWithTemporary();
 }

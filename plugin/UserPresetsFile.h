@@ -1,12 +1,15 @@
 #pragma once
 
+#include "plugin/InterProcessFileLock.h"
+
 #include <juce_core/juce_core.h>
 
 // The user presets file on disk. A read judges the whole file; a write
 // replaces it whole or not at all; a file that may still hold the user's
-// work goes to a backup first, and a backup is never replaced. Every process
-// that changes the file holds one lock, named after the file, from its read
-// to its write. Message thread only.
+// work goes to a backup first, and a backup is never replaced; a file the
+// user made read-only is never replaced. Every process that changes the file
+// holds the lock on the lock file beside it from its read to its write.
+// Message thread only.
 class UserPresetsFile
 {
 public:
@@ -24,13 +27,14 @@ public:
         Content content = Content::missing;
         juce::var list;               // the preset objects, when the content is a list
         juce::MemoryBlock bytes;      // the file as read
-        bool foreignEncoding = false; // not UTF-8: the next write changes its bytes
+        bool foreignEncoding = false; // not read as UTF-8: the next write changes its bytes
     };
 
     explicit UserPresetsFile (const juce::File& presetsFile);
     ~UserPresetsFile();
 
-    // Waits for another process's change to end; false after timeoutMs.
+    // Waits for another process's change to end; false after timeoutMs or
+    // when the lock file cannot be opened or locked.
     bool lock (int timeoutMs);
 
     Reading read() const;
@@ -38,17 +42,26 @@ public:
     // Copies the bytes to the first free name of "<file>.bak", "<file>.bak1", ...
     bool backUp (const juce::MemoryBlock& bytes) const;
 
-    // The text as UTF-8 without a byte-order mark, with CRLF line ends.
+    // True for a file the user made read-only, judged by its permission bits
+    // (a process with root rights could write it all the same).
+    bool isWriteProtected() const;
+
+    // The text as UTF-8 without a byte-order mark, with CRLF line ends;
+    // false, writing nothing, when the file is write-protected.
     bool write (const juce::String& text) const;
 
-    static juce::String lockName (const juce::File& presetsFile);
+    // "<file>.lock" beside the file.
+    static juce::File lockFileFor (const juce::File& presetsFile);
+
+    // Strict UTF-8: no stray or missing continuation bytes, no overlong
+    // forms, no surrogates, nothing above U+10FFFF.
+    static bool isValidUtf8 (const void* data, size_t size);
 
 private:
     static bool replaceWhole (const juce::File& target, const juce::MemoryBlock& data);
 
     juce::File file;
-    juce::InterProcessLock processLock;
-    bool locked = false;
+    InterProcessFileLock processLock;
 
     JUCE_DECLARE_NON_COPYABLE (UserPresetsFile)
 };

@@ -1,13 +1,28 @@
 #include "StateTestSupport.h"
 
+#include "plugin/UserPresetsFile.h"
+
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <regex>
+#include <vector>
 
 #if JUCE_LINUX
  #include <csignal>
  #include <sys/resource.h>
+ #include <sys/stat.h>
 #endif
+
+namespace juce
+{
+// Readable failure messages for lists of preset names.
+inline void PrintTo (const StringArray& names, std::ostream* out)
+{
+    *out << "{ \"" << names.joinIntoString ("\", \"") << "\" }";
+}
+} // namespace juce
 
 using namespace state_test;
 using engine_test::makeProcessor;
@@ -28,6 +43,11 @@ juce::File companyFolder()
 juce::File backupFile()
 {
     return userFile().getSiblingFile ("UserPresets.json.bak");
+}
+
+juce::File lockFile()
+{
+    return userFile().getSiblingFile ("UserPresets.json.lock");
 }
 
 void writeUserFile (const juce::String& text)
@@ -600,6 +620,92 @@ TEST_F (PresetStoreTest, AFileInAnotherEncodingKeepsItsNames)
     }
 }
 
+// Windows-1252 letters before a quote or a brace look like the start of a
+// UTF-8 sequence to a check that does not look at what follows; only a
+// strict check reads these files as Windows-1252 and keeps the names.
+TEST_F (PresetStoreTest, Windows1252NamesThatLookLikeUtf8KeepTheirLetters)
+{
+    struct Name
+    {
+        const char* windows1252;
+        const char* utf8;
+    };
+
+    const Name names[] {
+        { "Caf\xe9", "Caf\xc3\xa9" },
+        { "Stra\xdf" "e", "Stra\xc3\x9f" "e" },
+        { "Se\xf1or", "Se\xc3\xb1or" },
+        { "Cr\xe8me", "Cr\xc3\xa8me" },
+        { "na\xefve", "na\xc3\xafve" },
+        { "\xc9lan", "\xc3\x89lan" },
+    };
+
+    for (const auto& name : names)
+    {
+        const juce::String expected (juce::CharPointer_UTF8 (name.utf8));
+
+        for (const bool windows : { true, false })
+        {
+            SCOPED_TRACE ((windows ? "Windows-1252 " : "UTF-8 ") + expected);
+            companyFolder().deleteRecursively();
+            const auto text = std::string (R"({"presets":[{"id":"55555555","name":")") + (windows ? name.windows1252 : name.utf8) + "\"}]}";
+            const juce::MemoryBlock original (text.data(), text.size());
+            ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (userFile().replaceWithData (original.getData(), original.getSize()));
+
+            auto processor = makeProcessor (false);
+            auto& store = processor->presetStore;
+            EXPECT_EQ (userNames (store), juce::StringArray (expected));
+            EXPECT_TRUE (bytesOf (userFile()) == original);
+
+            // The first write keeps the name, and a file not read as UTF-8 goes to a backup first.
+            EXPECT_TRUE (store.savePresetAs ("Next").isNotEmpty());
+            EXPECT_EQ (namesInFile(), juce::StringArray (expected, "Next"));
+            EXPECT_EQ (userFileContent()["presets"][0]["id"].toString(), "55555555");
+            EXPECT_EQ (backupFile().exists(), windows);
+            if (windows)
+            {
+                EXPECT_TRUE (bytesOf (backupFile()) == original);
+            }
+
+            auto reopened = makeProcessor (false);
+            EXPECT_EQ (userNames (reopened->presetStore), juce::StringArray (expected, "Next"));
+        }
+    }
+}
+
+TEST_F (PresetStoreTest, OnlyStrictUtf8IsReadAsUtf8)
+{
+    const std::pair<const char*, bool> cases[] {
+        { "", true },
+        { "plain ASCII {}\r\n", true },
+        { "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa5\x81", true },   // two, three and four bytes
+        { "\xed\x9f\xbf \xee\x80\x80 \xef\xbf\xbf", true },      // U+D7FF, U+E000, U+FFFF
+        { "\xf4\x8f\xbf\xbf", true },                            // U+10FFFF
+        { "Caf\xe9\"}", false },                                 // a lead byte before ASCII
+        { "na\xefve", false },
+        { "\xc9lan", false },
+        { "\xc3", false },                                       // cut short at the end
+        { "\xe2\x82", false },
+        { "\xa9", false },                                       // a lone continuation byte
+        { "\xc3\xa9\xa9", false },                               // one too many
+        { "\xc0\xaf", false },                                   // overlong "/"
+        { "\xc1\xbf", false },
+        { "\xe0\x80\xaf", false },                               // overlong, three bytes
+        { "\xe0\x9f\xbf", false },
+        { "\xf0\x8f\xbf\xbf", false },                           // overlong, four bytes
+        { "\xed\xa0\x80", false },                               // surrogate U+D800
+        { "\xed\xbf\xbf", false },                               // surrogate U+DFFF
+        { "\xf4\x90\x80\x80", false },                           // U+110000
+        { "\xf5\x80\x80\x80", false },
+        { "\xf8\x88\x80\x80\x80", false },                       // five bytes
+        { "\xff", false },
+    };
+
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ (UserPresetsFile::isValidUtf8 (text, std::strlen (text)), valid) << juce::String::toHexString (text, (int) std::strlen (text));
+}
+
 //==============================================================================
 // Other processes (the Standalone beside a DAW, a host that runs plug-ins in
 // their own processes) share the file through its lock.
@@ -626,6 +732,76 @@ TEST_F (PresetStoreTest, TwoProcessesSavingAtOnceKeepEveryPreset)
     for (const auto* prefix : { "First", "Second" })
         for (int i = 0; i < savesEach; ++i)
             EXPECT_TRUE (names.contains (prefix + juce::String (" ") + juce::String (i))) << prefix << " " << i;
+}
+
+// Three processes saving at once, round after round, with short pauses: in
+// every round the file holds exactly the saves that each process reported as
+// successful, each process's in the order it made them. The presets are
+// small, so that each save is short and the lock changes hands often.
+TEST_F (PresetStoreTest, ThreeProcessesSavingAtOnceKeepEverySaveTheyReport)
+{
+    constexpr int processCount = 3, savesEach = 50, rounds = 4, pauseMs = 2;
+    int saved = 0, failed = 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        removeUserFolder();
+
+        std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+        for (int p = 0; p < processCount; ++p)
+        {
+            processes.push_back (std::make_unique<juce::ChildProcess>());
+            ASSERT_TRUE (processes.back()->start (presetProcessArguments ({ "save", "P" + juce::String (p), juce::String (savesEach), juce::String (pauseMs), "small" }),
+                                                  juce::ChildProcess::wantStdOut));
+        }
+
+        for (auto& process : processes)
+        {
+            if (! process->waitForProcessToFinish (60000))
+            {
+                for (auto& other : processes)
+                    other->kill();
+                FAIL() << "a process did not finish in a minute";
+            }
+        }
+
+        // A process that crashed reports exit code 0: its lines tell.
+        std::vector<juce::StringArray> reported;
+        for (auto& process : processes)
+        {
+            reported.push_back (juce::StringArray::fromLines (process->readAllProcessOutput()));
+            reported.back().removeEmptyStrings();
+
+            const auto failures = (int) process->getExitCode();
+            EXPECT_EQ (reported.back().size() + failures, savesEach);
+            saved += reported.back().size();
+            failed += failures;
+        }
+
+        const auto names = namesInFile();
+        int reportedInRound = 0;
+        for (int p = 0; p < processCount; ++p)
+        {
+            const auto prefix = "P" + juce::String (p) + " ";
+            juce::StringArray inFile;
+            for (const auto& name : names)
+                if (name.startsWith (prefix))
+                    inFile.add (name);
+
+            EXPECT_EQ (inFile, reported[(size_t) p]) << "process " << p;
+            reportedInRound += reported[(size_t) p].size();
+        }
+        EXPECT_EQ (names.size(), reportedInRound);
+    }
+
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    std::cout << "[          ] " << rounds << " rounds of " << processCount << " processes x " << savesEach << " saves: "
+              << saved << " saved, " << failed << " failed, " << juce::String (seconds, 2) << " s\n";
+
+    // Each save holds the lock for a few milliseconds: none waits 3 s for it.
+    EXPECT_EQ (failed, 0);
 }
 
 TEST_F (PresetStoreTest, AChangeWaitsForTheLockAndFailsWithoutIt)
@@ -656,6 +832,92 @@ TEST_F (PresetStoreTest, AChangeWaitsForTheLockAndFailsWithoutIt)
     EXPECT_TRUE (store.savePresetAs ("After").isNotEmpty());
     EXPECT_EQ (namesInFile(), juce::StringArray ({ "Before", "After" }));
 }
+
+// The lock is taken on a file beside the presets file; when that file
+// cannot be opened (here a folder in its place, which even root cannot open
+// as a file) there is no lock, and every change fails instead of going ahead.
+TEST_F (PresetStoreTest, ALockFileThatCannotBeOpenedFailsEveryChange)
+{
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    const auto one = store.savePresetAs ("One");
+    ASSERT_TRUE (store.savePresetAs ("Two").isNotEmpty());
+    const auto before = bytesOf (userFile());
+
+    lockFile().deleteFile();
+    ASSERT_TRUE (lockFile().createDirectory().wasOk());
+
+    EXPECT_EQ (store.savePresetAs ("Three"), "");
+    EXPECT_FALSE (store.updateUserPreset (one, "One again"));
+    EXPECT_FALSE (store.deleteUserPreset (one));
+    EXPECT_TRUE (bytesOf (userFile()) == before);
+    EXPECT_EQ (userNames (store), juce::StringArray ({ "One", "Two" }));
+    EXPECT_TRUE (lockFile().isDirectory());
+
+    ASSERT_TRUE (lockFile().deleteRecursively());
+    EXPECT_TRUE (store.deleteUserPreset (one));
+    EXPECT_EQ (namesInFile(), juce::StringArray ("Two"));
+    EXPECT_TRUE (lockFile().existsAsFile());
+}
+
+#if JUCE_LINUX
+// A presets file the user made read-only is never replaced, not even by a
+// process with root rights, which could write it all the same.
+TEST_F (PresetStoreTest, AWriteProtectedFileStaysProtected)
+{
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat status {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? (int) (status.st_mode & 07777) : -1;
+    };
+
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    const auto one = store.savePresetAs ("One");
+    ASSERT_TRUE (store.savePresetAs ("Two").isNotEmpty());
+    const auto before = bytesOf (userFile());
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock content;
+    };
+
+    const char windows1252[] = "{\"presets\":[{\"id\":\"55555555\",\"name\":\"Caf\xe9\"}]}";
+    const Case cases[] {
+        { "sound", before },
+        { "damaged", juce::MemoryBlock ("{\"presets\": [", 13) },
+        { "in Windows-1252", juce::MemoryBlock (windows1252, sizeof (windows1252) - 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (::chmod (userFile().getFullPathName().toRawUTF8(), 0644), 0);
+        ASSERT_TRUE (userFile().replaceWithData (c.content.getData(), c.content.getSize()));
+        ASSERT_EQ (::chmod (userFile().getFullPathName().toRawUTF8(), 0444), 0);
+        store.reload();
+        const auto shown = userNames (store);
+
+        EXPECT_EQ (store.savePresetAs ("Three"), "");
+        EXPECT_FALSE (store.updateUserPreset (one, "One again"));
+        EXPECT_FALSE (store.deleteUserPreset (one));
+
+        EXPECT_TRUE (bytesOf (userFile()) == c.content);
+        EXPECT_EQ (modeOf (userFile()), 0444);
+        EXPECT_FALSE (backupFile().exists());
+        EXPECT_EQ (userNames (store), shown);
+    }
+
+    // Made writable again, the file takes changes and keeps the mode its user gave it.
+    ASSERT_EQ (::chmod (userFile().getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (userFile().replaceWithData (before.getData(), before.getSize()));
+    ASSERT_EQ (::chmod (userFile().getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_TRUE (store.deleteUserPreset (one));
+    EXPECT_EQ (namesInFile(), juce::StringArray ("Two"));
+    EXPECT_EQ (modeOf (userFile()), 0600);
+}
+#endif
 
 TEST_F (PresetStoreTest, AFailedWriteIsAFailureAndChangesNothing)
 {
@@ -702,7 +964,8 @@ TEST_F (PresetStoreTest, AFailedWriteIsAFailureAndChangesNothing)
     juce::StringArray leftovers;
     for (const auto& entry : juce::RangedDirectoryIterator (userFile().getParentDirectory(), false, "*", juce::File::findFilesAndDirectories))
         leftovers.add (entry.getFile().getFileName());
-    EXPECT_EQ (leftovers, juce::StringArray ("UserPresets.json"));
+    leftovers.sort (false);
+    EXPECT_EQ (leftovers, juce::StringArray ({ "UserPresets.json", "UserPresets.json.lock" }));
 
     EXPECT_TRUE (store.deleteUserPreset (second));
     EXPECT_EQ (namesInFile(), juce::StringArray ("First"));
