@@ -124,6 +124,11 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
 
 BrindleAudioProcessorEditor::~BrindleAudioProcessorEditor()
 {
+    // A screenshot run still going ends silently while the editor is whole,
+    // giving the user's theme back (Part 3.103).
+    if (shotController.isRunning())
+        shotController.stop ({}, false);
+
     stopTimer();
     processor.onStateRestored = {};
     setLookAndFeel (nullptr);
