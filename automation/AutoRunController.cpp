@@ -30,6 +30,11 @@ AutoRunController::AutoRunController (BrindleAudioProcessorEditor& owner)
           if (auto* app = juce::JUCEApplicationBase::getInstance())
               app->systemRequestedQuit();
       }),
+      setExitCode ([] (int code)
+      {
+          if (auto* app = juce::JUCEApplicationBase::getInstance())
+              app->setApplicationReturnValue (code);
+      }),
       editor (owner)
 {
 }
@@ -135,6 +140,13 @@ void AutoRunController::timerCallback()
             if (--ticksLeft > 0)
                 return;
 
+            // A run that left part of its plan undone (pictures not written) failed.
+            if (const auto shortfall = tool->getShortfall(); shortfall.isNotEmpty())
+            {
+                fail (shortfall);
+                return;
+            }
+
             stopTimer();
             writeStatus ("done", {});
             quitIfWanted();
@@ -148,6 +160,11 @@ void AutoRunController::fail (const juce::String& message)
     stopTimer();
     writeStatus ("error", message);
     editor.showMessage (message);
+
+    // A script that checks only the exit code sees the failure too.
+    if (setExitCode)
+        setExitCode (1);
+
     quitIfWanted();
 }
 

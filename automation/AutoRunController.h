@@ -33,6 +33,10 @@ public:
     // Ends the application; the standalone application object's quit unless replaced.
     std::function<void()> quitApplication;
 
+    // Sets the application's exit code (non-zero after an "error"); the
+    // standalone application object's return value unless replaced.
+    std::function<void (int)> setExitCode;
+
 private:
     void fail (const juce::String& message);
     void writeStatus (const juce::String& state, const juce::String& message);

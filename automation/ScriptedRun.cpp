@@ -118,3 +118,8 @@ bool ScriptedRun::consumeTick()
 void ScriptedRun::onStopped()
 {
 }
+
+juce::String ScriptedRun::getShortfall() const
+{
+    return {};
+}

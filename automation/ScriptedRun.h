@@ -26,6 +26,10 @@ public:
     virtual double getBpm() const = 0;
     virtual double getDurationSeconds() const = 0;
 
+    // Once the run has ended: what it left undone of its plan, as a message for
+    // the auto-run controller's "error"; empty when it did everything it planned.
+    virtual juce::String getShortfall() const;
+
 protected:
     virtual void onStart() = 0;
     virtual void onTick (double beat) = 0;

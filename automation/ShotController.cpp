@@ -4,6 +4,9 @@
 #include "editor/ThemePalette.h"
 #include "plugin/BrindleAudioProcessor.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace
 {
 constexpr ShotPlanRow shotPlan[] = {
@@ -31,11 +34,85 @@ juce::File runningExecutable()
 
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getLinkedTarget();
 }
+
+// Whether a written file decodes, in full, to exactly the picture meant.
+bool holdsPicture (const juce::File& file, const juce::Image& picture)
+{
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return false;
+
+    const auto decoded = juce::PNGImageFormat().decodeImage (stream);
+    if (! decoded.isValid() || decoded.getBounds() != picture.getBounds())
+        return false;
+
+    const juce::Image::BitmapData written (decoded, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData meant (picture, juce::Image::BitmapData::readOnly);
+
+    const auto rowBytes = (size_t) (meant.width * meant.pixelStride);
+
+    for (int y = 0; y < meant.height; ++y)
+    {
+        if (written.pixelFormat == meant.pixelFormat && written.pixelStride == meant.pixelStride)
+        {
+            if (std::memcmp (written.getLinePointer (y), meant.getLinePointer (y), rowBytes) != 0)
+                return false;
+
+            continue;
+        }
+
+        for (int x = 0; x < meant.width; ++x)
+            if (written.getPixelColour (x, y) != meant.getPixelColour (x, y))
+                return false;
+    }
+
+    return true;
+}
+
+// Moves a file over another in one step: the target is either the old file or
+// the new one, never missing or half written; a folder in the way stays.
+bool moveOver (const juce::File& source, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    return source.replaceFileIn (target);
+   #else
+    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+// Writes a picture as a PNG file beside the target, checks it whole (its size
+// and a full decode) and only then moves it over the target. On any failure the
+// target stays as it was and the temporary file is removed.
+bool writePicture (const juce::Image& picture, const juce::File& target)
+{
+    const juce::TemporaryFile temporary (target); // removed with this object unless moved
+    const auto& file = temporary.getFile();
+    juce::int64 size = 0;
+
+    {
+        juce::FileOutputStream stream (file, 32768);
+        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, stream))
+            return false;
+
+        stream.flush();
+        if (! stream.getStatus().wasOk())
+            return false;
+
+        size = stream.getPosition();
+    }
+
+    return size > 0 && file.getSize() == size && holdsPicture (file, picture) && moveOver (file, target);
+}
 } // namespace
 
 ShotController::ShotController (BrindleAudioProcessorEditor& owner)
     : ScriptedRun (owner, "Screenshots run in the standalone app only", "Screenshots cancelled")
 {
+}
+
+ShotController::~ShotController()
+{
+    restoreTheme();
 }
 
 juce::File ShotController::findSourceResources()
@@ -76,7 +153,7 @@ bool ShotController::prepare (juce::String& error)
         }
     }
 
-    outputFolder = findSourceResources();
+    outputFolder = outputFolderOverride != juce::File() ? outputFolderOverride : findSourceResources();
     if (outputFolder == juce::File())
     {
         error = "Screenshots: source tree not found next to the app";
@@ -146,7 +223,11 @@ void ShotController::showView (const ShotEntry& entry)
 
 void ShotController::onStart()
 {
-    savedTheme = editor.getTheme();
+    if (! holdingTheme)
+        savedTheme = editor.getTheme();
+
+    holdingTheme = true;
+    started = true;
     currentShot = 0;
     shotsWritten = 0;
 
@@ -190,6 +271,7 @@ void ShotController::takeScreenshot (size_t index)
 {
     const auto& entry = shots[index];
     auto& content = editor.content;
+    releaseHover();
 
     juce::Image image (juce::Image::RGB, juce::roundToInt (content.getWidth() * 2.0f),
                        juce::roundToInt (content.getHeight() * 2.0f), false);
@@ -203,20 +285,51 @@ void ShotController::takeScreenshot (size_t index)
     const auto file = outputFolder.getChildFile ("Screenshot_" + entry.name + "_"
                                                  + (entry.theme != 0 ? "Dark" : "Light") + ".PNG");
 
-    // A stream opened on an existing file appends: the old picture must be gone.
-    if (! file.deleteFile())
-        return;
-
-    juce::FileOutputStream stream (file, 32768);
-    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-        return;
-
-    stream.flush();
-    if (stream.getStatus().wasOk())
+    if (writePicture (image, file))
         ++shotsWritten;
+}
+
+// A pointer resting over the window (the virtual display puts it in the middle
+// of the screen) must not leave a control hover-highlighted in the pictures:
+// the window is told that the pointer has left it, as when a user moves it
+// away, so that no control is in its mouse-over state. The real pointer stays
+// where it is; its next move over the window brings the hover back.
+void ShotController::releaseHover()
+{
+    const auto pointer = juce::Desktop::getInstance().getMainMouseSource();
+    const auto* under = pointer.getComponentUnderMouse();
+    auto& content = editor.content;
+
+    if (under == nullptr || pointer.isDragging() || ! (under == &content || content.isParentOf (under)))
+        return;
+
+    if (auto* peer = editor.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -100.0f, -100.0f },
+                                juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
 }
 
 void ShotController::onStopped()
 {
+    restoreTheme();
+}
+
+// The theme in use before the run, back and stored, however the run ended.
+void ShotController::restoreTheme()
+{
+    if (! holdingTheme)
+        return;
+
+    holdingTheme = false;
     editor.setTheme (savedTheme);
+}
+
+juce::String ShotController::getShortfall() const
+{
+    if (! started || shotsWritten >= (int) shots.size())
+        return {};
+
+    return juce::String (shotsWritten) + " of " + juce::String ((int) shots.size()) + " screenshots written to "
+           + outputFolder.getFullPathName();
 }

@@ -32,6 +32,7 @@ class ShotController : public ScriptedRun
 {
 public:
     explicit ShotController (BrindleAudioProcessorEditor& owner);
+    ~ShotController() override; // a run still holding the theme gives it back
 
     bool prepare (juce::String& error) override;
     double getBpm() const override { return 120.0; }
@@ -42,8 +43,16 @@ public:
     static juce::File findSourceResources();
     static juce::File findSourceResources (const juce::File& executable);
 
+    // The folder the pictures go to: the source tree's "resources" folder
+    // (findSourceResources) unless replaced; read by prepare.
+    void setOutputFolder (const juce::File& folder) { outputFolderOverride = folder; }
+
     const std::vector<ShotEntry>& getShots() const { return shots; }
     int getShotsWritten() const { return shotsWritten; }
+
+    // "3 of 15 screenshots written to <folder>" when a started run wrote fewer
+    // pictures than it planned.
+    juce::String getShortfall() const override;
 
 protected:
     void onStart() override;
@@ -53,12 +62,17 @@ protected:
 private:
     void showView (const ShotEntry& entry);
     void takeScreenshot (size_t index);
+    void releaseHover();
+    void restoreTheme();
 
     std::vector<ShotEntry> shots;
     juce::File outputFolder;
+    juce::File outputFolderOverride;
     size_t currentShot = 0;
     int shotsWritten = 0;
     bool presetApplied = false;
     bool viewApplied = false;
     int savedTheme = 0;
+    bool holdingTheme = false; // savedTheme is still to be given back
+    bool started = false;
 };

@@ -144,6 +144,11 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
 
 BrindleAudioProcessorEditor::~BrindleAudioProcessorEditor()
 {
+    // A screenshot run still going ends silently while the editor is whole,
+    // giving the user's theme back.
+    if (shotController.isRunning())
+        shotController.stop ({}, false);
+
     stopTimer();
     auto& editors = openEditors();
     editors.erase (std::remove (editors.begin(), editors.end(), this), editors.end());

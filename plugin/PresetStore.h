@@ -28,8 +28,7 @@ public:
     // write fail the change, and then nothing changes.
     juce::String savePresetAs (const juce::String& name);
 
-    // As savePresetAs with a given state object instead of the current state
-    // (the preset store tests save small presets in large numbers with it).
+    // As savePresetAs, with a given state object in place of the current state.
     juce::String saveStateAs (const juce::String& name, const juce::var& state);
     bool updateUserPreset (const juce::String& id, const juce::String& name);
     bool deleteUserPreset (const juce::String& id);

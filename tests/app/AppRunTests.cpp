@@ -227,6 +227,17 @@ TEST (AppRun, ScreenshotsOfEveryPageInBothThemes)
 
         // With the go file there already, the run starts at the next tick.
         ASSERT_EQ (run.waitForStateOtherThan ("armed", 5000)["state"].toString(), "running");
+
+        // The pointer comes to rest in the middle of the screen, over the
+        // window, long before the first Arranger picture (bar 3, 6 s in).
+        // (Asking for the position sends the move to the display at once.)
+        const auto centre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getCentre();
+        juce::Desktop::setMousePosition ({ 0, 0 });
+        EXPECT_EQ (juce::Desktop::getMousePosition(), juce::Point<int>());
+        juce::Thread::sleep (100);
+        juce::Desktop::setMousePosition (centre);
+        EXPECT_EQ (juce::Desktop::getMousePosition(), centre);
+
         const auto done = run.waitForStateOtherThan ("running", 80000);
         EXPECT_EQ (done["state"].toString(), "done");
         EXPECT_EQ (run.app->waitForExit (15000), 0);
@@ -237,8 +248,9 @@ TEST (AppRun, ScreenshotsOfEveryPageInBothThemes)
         for (const auto* theme : { "Dark", "Light" })
             expected.add ("Screenshot_" + juce::String (page) + "_" + theme + ".PNG");
 
+    // The pictures, whole, and nothing else: no temporary file is left behind.
     juce::StringArray written;
-    for (const auto& file : resources.findChildFiles (juce::File::findFiles, false, "*.PNG"))
+    for (const auto& file : resources.findChildFiles (juce::File::findFilesAndDirectories, false))
         written.add (file.getFileName());
     written.sort (false);
     expected.sort (false);
@@ -254,6 +266,16 @@ TEST (AppRun, ScreenshotsOfEveryPageInBothThemes)
         // Above the transport bar only the window background shows.
         const auto background = name.contains ("_Light") ? 0xffffffffu : 0xff323e44u;
         EXPECT_EQ (image.getPixelAt (8, 8).getARGB(), background) << name;
+
+        // The Arranger page's scene keypad (16 buttons 100 pixels apart, none
+        // lit): all alike, though the pointer rests on one of them ("9" on
+        // the test's 1280 x 1024 display).
+        if (name.contains ("_Arranger_"))
+        {
+            for (int scene = 1; scene < 16; ++scene)
+                EXPECT_EQ (image.getPixelAt (184 + 100 * scene, 640).getARGB(), image.getPixelAt (184, 640).getARGB())
+                    << name << ", key " << scene + 1;
+        }
     }
 
     EXPECT_EQ (storedTheme(), 0); // the theme in use before the run is back
@@ -267,5 +289,5 @@ TEST (AppRun, ScreenshotsNeedTheSourceTree)
     const auto status = run.waitForStateOtherThan ({}, 20000);
     EXPECT_EQ (status["state"].toString(), "error");
     EXPECT_EQ (status["message"].toString(), "Screenshots: source tree not found next to the app");
-    EXPECT_EQ (run.app->waitForExit (15000), 0);
+    EXPECT_EQ (run.app->waitForExit (15000), 1); // an "error" is a non-zero exit code
 }

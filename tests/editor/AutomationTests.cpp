@@ -1,6 +1,8 @@
 #include "EditorTestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 
 using namespace editor_test;
 
@@ -55,6 +57,92 @@ struct RunFixture : EditorFixture
 
 const juce::String twoSteps = R"({"bpm": 100, "closureHit": false, "steps": [
     {"preset": "default", "tab": "grid", "bars": 1}, {"preset": "ROCK 2", "tab": "Kit", "bars": 2}]})";
+
+juce::File homeFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+// The theme as the settings file on disk holds it.
+int storedTheme()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Brindle";
+    options.filenameSuffix = "settings";
+    options.folderName = "Corvane Audio";
+    return juce::PropertiesFile (options).getIntValue ("theme", -1);
+}
+
+juce::StringArray fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
+
+// A folder of the temporary HOME for the pictures, so that no test writes into
+// the source tree's "resources" folder.
+juce::File pictureFolder()
+{
+    auto folder = homeFolder().getChildFile ("pictures");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+// The tests share one settings file: each leaves the default dark theme behind.
+void endInTheDefaultTheme (BrindleAudioProcessorEditor& editor)
+{
+    editor.shotController.stop ({}, false); // a run still going gives its theme back first
+    editor.setTheme (1);
+}
+
+// The song position at which a picture of the plan is taken.
+double pictureBeat (const ShotEntry& entry)
+{
+    return entry.shotBar * 4.0 + 0.15;
+}
+
+// The screenshot run in a standalone editor, writing into a temporary folder,
+// its song position moved by hand.
+struct ShotFixture : RunFixture
+{
+    ShotFixture()
+    {
+        shots().setOutputFolder (folder);
+    }
+
+    ~ShotFixture()
+    {
+        if (editor != nullptr)
+            endInTheDefaultTheme (*editor);
+        closeEditor();
+        folder.deleteRecursively();
+    }
+
+    ShotController& shots() { return editor->shotController; }
+
+    void started()
+    {
+        shots().start();
+        ASSERT_TRUE (shots().isRunning());
+        tick (shots(), 2);
+        ASSERT_TRUE (processor->transportPlaying.load());
+    }
+
+    // Ticks the run at the song position of picture index.
+    void atPicture (size_t index)
+    {
+        processor->playPositionBeats = pictureBeat (shots().getShots()[index]);
+        tick (shots());
+    }
+
+    juce::File picture (const juce::String& name) const { return folder.getChildFile ("Screenshot_" + name + ".PNG"); }
+
+    juce::File folder = pictureFolder();
+};
 } // namespace
 
 TEST (ScriptedRun, RefusesOutsideTheStandalone)
@@ -294,6 +382,158 @@ TEST (ShotRun, SourceTreeWithinTwelveFolders)
     root.deleteRecursively();
 }
 
+// A full disk cuts the write short: the old picture stays whole and no
+// temporary file is left beside it; the next picture is written whole.
+TEST (ShotRun, AFailedWriteKeepsTheOldPicture)
+{
+    ShotFixture fixture;
+    const auto old = fixture.picture ("Grid_Dark");
+    {
+        juce::Image small (juce::Image::RGB, 8, 8, true);
+        juce::FileOutputStream stream (old);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (small, stream));
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (old.loadFileAsData (before));
+    ASSERT_LT (before.getSize(), 16384u);
+    fixture.started();
+
+    // No file of this process may grow past 16 kB while the first picture is
+    // written: the disk is "full" part-way into it.
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    auto limited = saved;
+    limited.rlim_cur = 16384;
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    fixture.atPicture (0);
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (fixture.shots().getShotsWritten(), 0);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (old.loadFileAsData (after));
+    EXPECT_EQ (after.getSize(), before.getSize()); // not cut off
+    EXPECT_TRUE (after == before);
+    EXPECT_EQ (fileNamesIn (fixture.folder), juce::StringArray { "Screenshot_Grid_Dark.PNG" });
+
+    fixture.atPicture (1);
+    EXPECT_EQ (fixture.shots().getShotsWritten(), 1);
+    EXPECT_EQ (fileNamesIn (fixture.folder), (juce::StringArray { "Screenshot_Arranger_Dark.PNG", "Screenshot_Grid_Dark.PNG" }));
+    const auto written = juce::ImageFileFormat::loadFrom (fixture.picture ("Arranger_Dark"));
+    EXPECT_EQ (written.getWidth(), 2024);
+    EXPECT_EQ (written.getHeight(), 1408);
+
+    fixture.processor->setStandalonePlaying (false);
+    tick (fixture.shots());
+    EXPECT_EQ (fixture.shots().getShortfall(), "1 of 15 screenshots written to " + fixture.folder.getFullPathName());
+}
+
+// The run started from the user's light theme; however it ends, light is back
+// on screen and in the settings file.
+TEST (ShotRun, StopByTheUserGivesTheThemeBack)
+{
+    ShotFixture fixture;
+    fixture.editor->setTheme (0);
+    fixture.started();
+    ASSERT_EQ (currentPalette, &darkPalette); // the plan starts in the dark theme
+    ASSERT_EQ (storedTheme(), 1);
+
+    fixture.processor->setStandalonePlaying (false);
+    tick (fixture.shots());
+    EXPECT_FALSE (fixture.shots().isRunning());
+    EXPECT_EQ (fixture.editor->getStripText(), "Screenshots cancelled");
+    EXPECT_EQ (currentPalette, &lightPalette);
+    EXPECT_EQ (storedTheme(), 0);
+    EXPECT_EQ (fixture.shots().getShortfall(), "0 of 15 screenshots written to " + fixture.folder.getFullPathName());
+}
+
+TEST (ShotRun, AnEditorDestroyedMidRunGivesTheThemeBack)
+{
+    ShotFixture fixture;
+    fixture.editor->setTheme (0);
+    fixture.started();
+    fixture.atPicture (0);
+    ASSERT_EQ (storedTheme(), 1);
+
+    fixture.closeEditor();
+    EXPECT_EQ (currentPalette, &lightPalette);
+    EXPECT_EQ (storedTheme(), 0);
+
+    fixture.reopenEditor();
+    EXPECT_EQ (fixture.editor->getTheme(), 0);
+}
+
+// The run's own destructor gives the theme back too, whatever owns the run.
+TEST (ShotRun, ARunDestroyedMidRunGivesTheThemeBack)
+{
+    ShotFixture fixture;
+    fixture.editor->setTheme (0);
+    auto run = std::make_unique<ShotController> (*fixture.editor);
+    run->setOutputFolder (fixture.folder);
+    run->start();
+    ASSERT_TRUE (run->isRunning());
+    ASSERT_EQ (storedTheme(), 1);
+
+    run.reset();
+    EXPECT_EQ (currentPalette, &lightPalette);
+    EXPECT_EQ (storedTheme(), 0);
+}
+
+// A pointer resting on a keypad button of the Arranger page: the picture shows
+// the button as it is without a pointer.
+TEST (ShotRun, PicturesShowNoHover)
+{
+    ShotFixture fixture;
+    auto& editor = *fixture.editor;
+    PointerOnScreen pointer (editor);
+    fixture.started();
+
+    // Picture 1 is the Arranger page: its view is set half a beat before it.
+    fixture.atPicture (0);
+    fixture.processor->playPositionBeats = pictureBeat (fixture.shots().getShots()[1]) - 0.6;
+    tick (fixture.shots());
+    ASSERT_EQ (editor.tabs.getCurrentTabIndex(), 1);
+
+    juce::TextButton* nine = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& component)
+    {
+        for (auto* child : component.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "9")
+                nine = button;
+            find (*child);
+        }
+    };
+    find (editor.arrangerTab);
+    ASSERT_NE (nine, nullptr);
+    pointer.moveTo (*nine, nine->getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (nine->isOver());
+
+    fixture.atPicture (1);
+    ASSERT_EQ (fixture.shots().getShotsWritten(), 2);
+    EXPECT_FALSE (nine->isOver());
+    const auto picture = juce::ImageFileFormat::loadFrom (fixture.picture ("Arranger_Dark"));
+    ASSERT_TRUE (picture.isValid());
+
+    // The same view with the pointer away from the window, painted as the run paints.
+    pointer.send ({ -100.0f, -100.0f }, {});
+    juce::Image expected (juce::Image::RGB, picture.getWidth(), picture.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll ((*currentPalette)[0]);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        editor.content.paintEntireComponent (g, true);
+    }
+
+    const auto area = editor.content.getLocalArea (nine, nine->getLocalBounds()) * 2;
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += picture.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
 namespace
 {
 struct AutoRunFixture
@@ -302,6 +542,7 @@ struct AutoRunFixture
         : environment (values), fixture (standalone)
     {
         fixture.editor->autoRunController.quitApplication = [this] { ++quits; };
+        fixture.editor->autoRunController.setExitCode = [this] (int code) { exitCode = code; };
     }
 
     ~AutoRunFixture()
@@ -320,6 +561,7 @@ struct AutoRunFixture
     ScopedEnvironment environment;
     EditorFixture fixture;
     int quits = 0;
+    int exitCode = 0;
 };
 
 juce::String statusPath()
@@ -369,6 +611,7 @@ TEST (AutoRun, DemoPhasesWithoutGoFile)
     tick (controller);
     EXPECT_EQ (run.status()["state"].toString(), "done");
     EXPECT_EQ (run.quits, 1);
+    EXPECT_EQ (run.exitCode, 0);
     EXPECT_FALSE (controller.isTimerRunning());
 }
 
@@ -387,6 +630,7 @@ TEST (AutoRun, GoFileAndItsTimeout)
     EXPECT_EQ (run.status()["message"].toString(), "auto-run: timed out waiting for the go signal");
     EXPECT_EQ (run.fixture.editor->getStripText(), "auto-run: timed out waiting for the go signal");
     EXPECT_EQ (run.quits, 1);
+    EXPECT_EQ (run.exitCode, 1);
 }
 
 TEST (AutoRun, GoFileStartsTheRunAndAnOverrunIsAnError)
@@ -408,6 +652,7 @@ TEST (AutoRun, GoFileStartsTheRunAndAnOverrunIsAnError)
     EXPECT_EQ (run.status()["message"].toString(), "auto-run: the tool overran its estimate");
     EXPECT_TRUE (run.fixture.editor->demoController.isRunning());
     EXPECT_EQ (run.quits, 0);
+    EXPECT_EQ (run.exitCode, 1); // for when the app is quit later
 }
 
 TEST (AutoRun, IdleOrRefusedWithoutAStandalone)
@@ -423,5 +668,103 @@ TEST (AutoRun, IdleOrRefusedWithoutAStandalone)
         EXPECT_EQ (run.status()["state"].toString(), "error");
         EXPECT_EQ (run.status()["message"].toString(), "auto-run works in the standalone app only");
         EXPECT_EQ (run.quits, 0);
+        EXPECT_EQ (run.exitCode, 0); // a host's exit code is none of the plug-in's business
     }
+}
+
+namespace
+{
+// The screenshot run started by the auto-run controller, writing into a
+// temporary folder, up to its first tick with the transport playing.
+struct ShotAutoRun : AutoRunFixture
+{
+    ShotAutoRun() : AutoRunFixture ({ { "BRN_AUTORUN", "screenshots" }, { "BRN_AUTORUN_STATUS", statusPath() } })
+    {
+        shots().setOutputFolder (folder);
+    }
+
+    ~ShotAutoRun()
+    {
+        endInTheDefaultTheme (*fixture.editor);
+        folder.deleteRecursively();
+    }
+
+    ShotController& shots() { return fixture.editor->shotController; }
+
+    void startRun()
+    {
+        tick (controller(), 30);
+        ASSERT_EQ (status()["state"].toString(), "armed");
+        ASSERT_EQ ((double) status()["seconds"], 42.0);
+        tick (controller());
+        ASSERT_EQ (status()["state"].toString(), "running");
+        tick (shots(), 2);
+        ASSERT_TRUE (fixture.processor->transportPlaying.load());
+    }
+
+    // The run has ended: three seconds of settling, then the verdict.
+    void settle()
+    {
+        ASSERT_FALSE (shots().isRunning());
+        tick (controller(), 61);
+        EXPECT_FALSE (controller().isTimerRunning());
+    }
+
+    juce::File folder = pictureFolder();
+};
+} // namespace
+
+// A folder stands in the way of the last picture: it stays as it is, the other
+// 14 pictures are written, and the run ends in "error" with the count.
+TEST (AutoRun, AScreenshotRunWithAFailedPictureIsAnError)
+{
+    ShotAutoRun run;
+    const auto inTheWay = run.folder.getChildFile ("Screenshot_Settings_Light.PNG");
+    ASSERT_TRUE (inTheWay.getChildFile ("keep.txt").create());
+    run.startRun();
+
+    const auto count = run.shots().getShots().size();
+    ASSERT_EQ (count, 15u);
+    for (size_t index = 0; index < count; ++index)
+    {
+        run.fixture.processor->playPositionBeats = pictureBeat (run.shots().getShots()[index]);
+        tick (run.shots());
+    }
+
+    EXPECT_EQ (run.shots().getShotsWritten(), 14);
+    EXPECT_TRUE (inTheWay.isDirectory());
+    EXPECT_TRUE (inTheWay.getChildFile ("keep.txt").existsAsFile());
+    EXPECT_EQ (fileNamesIn (run.folder).size(), 15); // 14 pictures and the folder, nothing else
+    EXPECT_EQ (fileNamesIn (inTheWay), juce::StringArray { "keep.txt" });
+
+    run.settle();
+    const auto message = "14 of 15 screenshots written to " + run.folder.getFullPathName();
+    EXPECT_EQ (run.status()["state"].toString(), "error");
+    EXPECT_EQ (run.status()["message"].toString(), message);
+    EXPECT_EQ (run.fixture.editor->getStripText(), message);
+    EXPECT_EQ (run.quits, 1);
+    EXPECT_EQ (run.exitCode, 1);
+}
+
+// The user presses Stop mid-run: the theme in use before the run is back, and
+// a run that wrote fewer pictures than planned is no success.
+TEST (AutoRun, AStoppedScreenshotRunIsAnErrorAndGivesTheThemeBack)
+{
+    ShotAutoRun run;
+    run.fixture.editor->setTheme (0);
+    run.startRun();
+    ASSERT_EQ (storedTheme(), 1);
+
+    click (run.fixture.editor->playButton); // Stop
+    ASSERT_FALSE (run.fixture.processor->transportPlaying.load());
+    tick (run.shots());
+    EXPECT_EQ (run.fixture.editor->getStripText(), "Screenshots cancelled");
+    EXPECT_EQ (currentPalette, &lightPalette);
+    EXPECT_EQ (storedTheme(), 0);
+
+    run.settle();
+    EXPECT_EQ (run.status()["state"].toString(), "error");
+    EXPECT_EQ (run.status()["message"].toString(), "0 of 15 screenshots written to " + run.folder.getFullPathName());
+    EXPECT_EQ (run.quits, 1);
+    EXPECT_EQ (run.exitCode, 1);
 }
