@@ -43,12 +43,18 @@ public:
         }
     }
 
+    // Asked to end first: a JACK server killed outright leaves its entry in
+    // the machine's server registry, and a few such runs fill it.
     ~Process()
     {
         if (pid > 0 && ! exited)
         {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
+            kill (pid, SIGTERM);
+            if (waitForExit (3000) < 0)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
         }
     }
 
