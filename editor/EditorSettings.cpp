@@ -40,7 +40,7 @@ int EditorSettings::getIntValue (const juce::String& key, int fallback) const
 
 bool EditorSettings::setValue (const juce::String& key, const juce::var& value)
 {
-    InterProcessFileLock lock (file.getSiblingFile (file.getFileName() + ".lock"));
+    InterProcessFileLock lock (InterProcessFileLock::lockFileFor (file));
     if (! lock.enter (lockTimeoutMs))
         return false;
 

@@ -16,12 +16,9 @@
  #include <unistd.h>
 #endif
 
-namespace
-{
 // JUCE's createDirectory fails when another process makes the folder (or one
-// of its parents) between its check and its own mkdir: what counts is that
-// the folder is there afterwards.
-bool makeFolder (const juce::File& folder)
+// of its parents) between its check and its own mkdir.
+bool InterProcessFileLock::makeFolder (const juce::File& folder)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
         if (folder.createDirectory().wasOk() || folder.isDirectory())
@@ -29,7 +26,11 @@ bool makeFolder (const juce::File& folder)
 
     return false;
 }
-} // namespace
+
+juce::File InterProcessFileLock::lockFileFor (const juce::File& guarded)
+{
+    return guarded.getSiblingFile (guarded.getFileName() + ".lock");
+}
 
 InterProcessFileLock::InterProcessFileLock (const juce::File& lockFile)
     : file (lockFile)

@@ -26,6 +26,13 @@ public:
 
     bool isLocked() const noexcept { return locked; }
 
+    // "<file>.lock" beside the file it guards.
+    static juce::File lockFileFor (const juce::File& guarded);
+
+    // Makes a folder that another process may be making at the same moment:
+    // what counts is that it is there afterwards.
+    static bool makeFolder (const juce::File& folder);
+
 private:
     enum class Attempt
     {

@@ -68,31 +68,15 @@ bool decodeText (const juce::MemoryBlock& bytes, juce::String& text, bool& forei
     text = fromWindows1252 (data, size);
     return true;
 }
-
-// JUCE's createDirectory fails when another process makes the folder (or one
-// of its parents) between its check and its own mkdir: what counts is that
-// the folder is there afterwards.
-bool makeFolder (const juce::File& folder)
-{
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (folder.createDirectory().wasOk() || folder.isDirectory())
-            return true;
-
-    return false;
-}
 } // namespace
 
 UserPresetsFile::UserPresetsFile (const juce::File& presetsFile)
-    : file (presetsFile), processLock (lockFileFor (presetsFile))
+    : file (presetsFile), processLock (InterProcessFileLock::lockFileFor (presetsFile))
 {
 }
 
 UserPresetsFile::~UserPresetsFile() = default;
 
-juce::File UserPresetsFile::lockFileFor (const juce::File& presetsFile)
-{
-    return presetsFile.getSiblingFile (presetsFile.getFileName() + ".lock");
-}
 
 bool UserPresetsFile::lock (int timeoutMs)
 {
@@ -213,7 +197,7 @@ bool UserPresetsFile::backUp (const juce::MemoryBlock& bytes) const
 
 bool UserPresetsFile::write (const juce::String& text) const
 {
-    if (isWriteProtected() || ! makeFolder (file.getParentDirectory()))
+    if (isWriteProtected() || ! InterProcessFileLock::makeFolder (file.getParentDirectory()))
         return false;
 
     juce::MemoryOutputStream data;

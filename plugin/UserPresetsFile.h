@@ -50,9 +50,6 @@ public:
     // false, writing nothing, when the file is write-protected.
     bool write (const juce::String& text) const;
 
-    // "<file>.lock" beside the file.
-    static juce::File lockFileFor (const juce::File& presetsFile);
-
     // Strict UTF-8: no stray or missing continuation bytes, no overlong
     // forms, no surrogates, nothing above U+10FFFF.
     static bool isValidUtf8 (const void* data, size_t size);

@@ -63,16 +63,6 @@ juce::File homeFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-// The theme as the settings file on disk holds it.
-int storedTheme()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Brindle";
-    options.filenameSuffix = "settings";
-    options.folderName = "Corvane Audio";
-    return juce::PropertiesFile (options).getIntValue ("theme", -1);
-}
-
 juce::StringArray fileNamesIn (const juce::File& folder)
 {
     juce::StringArray names;

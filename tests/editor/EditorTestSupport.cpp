@@ -45,6 +45,15 @@ juce::String withHelp (const juce::String& text, const char* helpKey)
     return text + " - " + getHelpText (helpKey);
 }
 
+int storedTheme()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Brindle";
+    options.filenameSuffix = "settings";
+    options.folderName = "Corvane Audio";
+    return juce::PropertiesFile (options).getIntValue ("theme", -1);
+}
+
 float parameterValue (BrindleAudioProcessor& processor, const juce::String& id)
 {
     return processor.parameters.getRawParameterValue (id)->load();

@@ -137,6 +137,9 @@ juce::Colour shownColour (const BrindleAudioProcessorEditor& editor);
 // A message as it is posted with the help text of its key.
 juce::String withHelp (const juce::String& text, const char* helpKey);
 
+// The theme as the settings file on disk holds it (-1: none).
+int storedTheme();
+
 // A parameter's plain value, as the engine reads it.
 float parameterValue (BrindleAudioProcessor& processor, const juce::String& id);
 

@@ -12,16 +12,6 @@ juce::File settingsFile()
         .getChildFile ("Corvane Audio").getChildFile ("Brindle.settings");
 }
 
-int storedTheme()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Brindle";
-    options.filenameSuffix = "settings";
-    options.folderName = "Corvane Audio";
-    juce::PropertiesFile file (options);
-    return file.getIntValue ("theme", -1);
-}
-
 // A page that counts the look-and-feel changes it is sent.
 struct ThemeProbe : juce::Component
 {
