@@ -50,9 +50,6 @@ BrindleAudioProcessorEditor::BrindleAudioProcessorEditor (BrindleAudioProcessor&
             editor->applyTheme();
     }
 
-    // The canvas takes the keyboard focus whenever an overlay gives it up,
-    // where the framework would hand it to the first page control.
-    content.setWantsKeyboardFocus (true);
     addAndMakeVisible (content);
     content.addAndMakeVisible (messageStrip);
 

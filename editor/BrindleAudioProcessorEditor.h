@@ -4,6 +4,7 @@
 #include "automation/DemoController.h"
 #include "automation/ShotController.h"
 #include "editor/DrumMachineLookAndFeel.h"
+#include "editor/EditorCanvas.h"
 #include "editor/EditorSettings.h"
 #include "editor/GestureShield.h"
 #include "editor/InlineDialog.h"
@@ -98,9 +99,8 @@ private:
     void setStripText (const juce::String& text, juce::Colour colour);
 
     // Closing a dialog or the preset panel: the overlay leaves the canvas at
-    // once and is deleted from the message loop; the canvas keeps the keyboard
-    // focus, so no page control is left for a Return or Space to press, and
-    // the shield takes the rest of the click that closed it.
+    // once and is deleted from the message loop; the canvas takes the keyboard
+    // focus the overlay had, and the shield the rest of the click that closed it.
     void retireOverlay (std::shared_ptr<juce::Component> overlay);
     // The save dialog's and the delete confirmation's results, with the preset
     // (identifier, stored name, combined index) that was selected when the save
@@ -149,7 +149,7 @@ public:
     MixerTab mixerTab;
     FXTab fxTab;
     SettingsTab settingsTab;
-    juce::Component content;
+    EditorCanvas content;
     GestureShield gestureShield;
     DemoController demoController { *this };
     ShotController shotController { *this };

@@ -683,3 +683,19 @@ TEST_F (PresetRow, AKeyQueuedByADismissedDialogRunsNothing)
     pumpMessages();
     EXPECT_FALSE (ran);
 }
+
+// A grid step takes no keys: once clicked, the framework would hand the focus
+// to the page's first control ("Random"), for the next Return to press.
+TEST_F (PresetRow, AClickOnAStepLeavesTheKeysToNoControl)
+{
+    PointerOnScreen pointer (editor());
+    auto& step = editor().drumTab.stepButtons[2][4];
+    pointer.click (step, step.getLocalBounds().getCentre().toFloat());
+    ASSERT_NE (processor().drumProcessor.pattern[0][2][4].load(), 0);
+
+    const auto before = everything();
+    pointer.pressKey (returnKey);
+    pointer.pressKey (spaceKey);
+    pumpMessages();
+    EXPECT_EQ (everything(), before);
+}
