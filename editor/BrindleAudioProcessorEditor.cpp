@@ -357,9 +357,7 @@ void BrindleAudioProcessorEditor::retireOverlay (std::shared_ptr<juce::Component
 {
     gestureShield.arm();
 
-    if (overlay->hasKeyboardFocus (true) && content.isShowing())
-        content.grabKeyboardFocus();
-
+    // Hiding it hands its keyboard focus to the canvas.
     overlay->setVisible (false);
     content.removeChildComponent (overlay.get());
 

@@ -77,7 +77,6 @@ UserPresetsFile::UserPresetsFile (const juce::File& presetsFile)
 
 UserPresetsFile::~UserPresetsFile() = default;
 
-
 bool UserPresetsFile::lock (int timeoutMs)
 {
     return processLock.enter (timeoutMs);

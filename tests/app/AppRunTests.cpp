@@ -2,6 +2,8 @@
 // sound card, the test's virtual display, HOME in a temporary folder, and the
 // auto-run environment variables. Every process started here is ended by its
 // id when the test ends, whatever the outcome.
+#include "editor/EditorSettings.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -160,24 +162,15 @@ juce::File copyOfApp (const juce::File& folder)
     return copy;
 }
 
+// The settings file the app reads, under the HOME it inherits from the test.
 void storeTheme (int theme)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Brindle";
-    options.filenameSuffix = "settings";
-    options.folderName = "Corvane Audio";
-    juce::PropertiesFile settings (options);
-    settings.setValue ("theme", theme);
-    ASSERT_TRUE (settings.saveIfNeeded());
+    ASSERT_TRUE (EditorSettings().setValue ("theme", theme));
 }
 
 int storedTheme()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Brindle";
-    options.filenameSuffix = "settings";
-    options.folderName = "Corvane Audio";
-    return juce::PropertiesFile (options).getIntValue ("theme", -1);
+    return EditorSettings().getIntValue ("theme", -1);
 }
 } // namespace
 
