@@ -7,7 +7,16 @@ struct CanvasFocusTraverser : juce::KeyboardFocusTraverser
 {
     explicit CanvasFocusTraverser (juce::Component& owner) : canvas (owner) {}
 
-    juce::Component* getDefaultComponent (juce::Component*) override { return &canvas; }
+    // Inside something that takes keys (an overlay, its list or field) there
+    // is no default: the framework then hands the focus up to that component.
+    juce::Component* getDefaultComponent (juce::Component* pressed) override
+    {
+        for (auto* c = pressed; c != nullptr && c != &canvas; c = c->getParentComponent())
+            if (c != pressed && c->getWantsKeyboardFocus())
+                return nullptr;
+
+        return &canvas;
+    }
 
     juce::Component& canvas;
 };

@@ -9,7 +9,8 @@
 // control of a page (a click on something that takes no keys, such as a grid
 // step; an overlay closing; a page coming to the front), the canvas takes it
 // instead, so that a Return or Space presses nothing the user did not choose.
-// A control that takes keys still takes them when it is clicked.
+// A control that takes keys still takes them when it is clicked, and so does
+// an overlay when a part of it that takes none is pressed.
 class EditorCanvas : public juce::Component
 {
 public:

@@ -11,18 +11,50 @@ constexpr float doubleClickDistance = 8.0f;
 GestureShield::GestureShield()
 {
     setInterceptsMouseClicks (true, false);
+    setMouseClickGrabsKeyboardFocus (false);
     setAlwaysOnTop (true);
     setVisible (false);
 }
 
+GestureShield::~GestureShield()
+{
+    watch (nullptr);
+}
+
+void GestureShield::parentHierarchyChanged()
+{
+    watch (getParentComponent());
+}
+
+void GestureShield::watch (juce::Component* canvas)
+{
+    if (watchedCanvas == canvas)
+        return;
+
+    if (watchedCanvas != nullptr)
+        watchedCanvas->removeMouseListener (&releases);
+
+    watchedCanvas = canvas;
+    if (canvas != nullptr)
+        canvas->addMouseListener (&releases, true);
+}
+
 // Timed from the close, not from the closing press: a slow close (a preset
 // loaded or saved) must not eat into the second press's time, and a busy loop
-// delays the end as it delays the presses. A close by a key arms it too: then
-// only a click on the spot of the last press, in the moment after, is taken.
+// delays the end as it delays the presses.
 void GestureShield::arm()
 {
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    closingPressTime = mouse.getLastMouseDownTime();
+    const auto pressTime = mouse.getLastMouseDownTime();
+    const auto doubleClickTime = juce::MouseEvent::getDoubleClickTimeout();
+
+    // isDragging: a button is held.
+    const bool closedByPress = mouse.isDragging() || releases.lastReleasedPress != pressTime;
+    const bool canStillDoubleClick = juce::Time::getCurrentTime() - pressTime < juce::RelativeTime::milliseconds (doubleClickTime);
+    if (! closedByPress || ! canStillDoubleClick)
+        return;
+
+    closingPressTime = pressTime;
     closingPressPosition = mouse.getLastMouseDownPosition();
     armedAt = juce::Time::getMillisecondCounter();
 
@@ -31,7 +63,7 @@ void GestureShield::arm()
 
     setVisible (true);
     toFront (false);
-    startTimer (juce::MouseEvent::getDoubleClickTimeout());
+    startTimer (doubleClickTime);
 }
 
 bool GestureShield::pressWouldContinueGesture (juce::Point<int> local) const

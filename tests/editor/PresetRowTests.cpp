@@ -5,6 +5,7 @@
 #include "editor/tabs/ArrangerTimeline.h"
 #include "plugin/PresetStore.h"
 
+#include <optional>
 #include <vector>
 
 using namespace editor_test;
@@ -131,6 +132,17 @@ struct PresetRow : ::testing::Test
     {
         auto& grid = editor().drumTab;
         return dynamic_cast<StepButton*> (grid.getComponentAt (grid.getLocalPoint (&editor().content, onCanvas).roundToInt()));
+    }
+
+    // A point inside a dialog button, clear of its edges, that lies over a grid step.
+    std::optional<juce::Point<float>> pointOverAStep (juce::Component& button)
+    {
+        for (int y = 3; y < button.getHeight() - 3; y += 2)
+            for (int x = 3; x < button.getWidth() - 3; x += 2)
+                if (const juce::Point<float> point ((float) x, (float) y); stepUnder (editor().content.getLocalPoint (&button, point)) != nullptr)
+                    return point;
+
+        return std::nullopt;
     }
 
     std::unique_ptr<EditorFixture> fixture;
@@ -638,10 +650,9 @@ TEST_F (PresetRow, TheRestOfADoubleClickThatClosedAnOverlayIsSwallowed)
     auto* dialog = clickSave();
     dialog->getTextEditor ("name")->setText ("Twice");
     auto& saveAsButton = *dialog->getButton (1);
-    juce::Point<float> button;
-    for (int x = 2; x < saveAsButton.getWidth() && stepUnder (editor().content.getLocalPoint (&saveAsButton, button)) == nullptr; x += 2)
-        button = { (float) x, (float) saveAsButton.getHeight() / 2.0f };
-    ASSERT_NE (stepUnder (editor().content.getLocalPoint (&saveAsButton, button)), nullptr) << "a point over a step";
+    const auto overStep = pointOverAStep (saveAsButton);
+    ASSERT_TRUE (overStep.has_value());
+    const auto button = *overStep;
 
     const auto before = patternCells();
     pointer.doubleClick (saveAsButton, button);
@@ -698,4 +709,222 @@ TEST_F (PresetRow, AClickOnAStepLeavesTheKeysToNoControl)
     pointer.pressKey (spaceKey);
     pumpMessages();
     EXPECT_EQ (everything(), before);
+}
+
+// A press inside the panel (a tab, its scroll bar, a row the pointer then
+// leaves with the button held) leaves the panel its keys: Left and Right
+// switch the lists, Down and Return choose a row, Escape dismisses.
+TEST_F (PresetRow, ThePanelKeepsItsKeysAfterAPressInsideIt)
+{
+    PointerOnScreen pointer (editor());
+    saveAs ("Mine", 1); // both lists have rows
+    const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (PresetPanel&)> press;
+        bool held; // the button is still down while the keys come
+    };
+    const Case cases[] = {
+        { "the User tab", [&] (PresetPanel& panel) { pointer.click (panel.getUserButton(), centre (panel.getUserButton())); }, false },
+        { "the System tab", [&] (PresetPanel& panel) { pointer.click (panel.getSystemButton(), centre (panel.getSystemButton())); }, false },
+        { "the scroll bar", [&] (PresetPanel& panel)
+          {
+              panel.showList (false);
+              auto& bar = panel.getList().getVerticalScrollBar();
+              ASSERT_TRUE (bar.isShowing());
+              const auto thumb = juce::Point<float> ((float) bar.getWidth() / 2.0f, 12.0f);
+              pointer.press (bar, thumb);
+              pointer.dragTo (bar, thumb.translated (0.0f, 30.0f));
+              pointer.release (bar, thumb.translated (0.0f, 30.0f));
+          }, false },
+        { "a row, left with the button held", [&] (PresetPanel& panel)
+          {
+              panel.showList (false);
+              auto& list = panel.getList();
+              pointer.press (list, list.getRowPosition (2, true).getCentre().toFloat());
+              pointer.dragTo (panel, panel.getPanelBounds().getTopLeft().translated (3, 3).toFloat());
+          }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto releaseIfHeld = [&]
+        {
+            if (c.held)
+                pointer.release (editor(), {});
+            pumpMessages();
+        };
+
+        editor().presetBox.setSelectedId (34, juce::sendNotificationSync); // "Mine", on no System row
+        auto* panel = openPanel();
+        ASSERT_NE (panel, nullptr);
+        c.press (*panel);
+        ASSERT_EQ (editor().getPresetPanel(), panel);
+
+        pointer.pressKey (juce::KeyPress (juce::KeyPress::rightKey));
+        EXPECT_TRUE (panel->isShowingUser());
+        pointer.pressKey (juce::KeyPress (juce::KeyPress::leftKey));
+        EXPECT_FALSE (panel->isShowingUser());
+        pointer.pressKey (escapeKey);
+        EXPECT_EQ (editor().getPresetPanel(), nullptr);
+        releaseIfHeld();
+        EXPECT_EQ (selectedId(), 34) << "Escape loads nothing";
+
+        panel = openPanel();
+        c.press (*panel);
+        pointer.pressKey (juce::KeyPress (juce::KeyPress::leftKey)); // the System list: "Mine" is on no row there
+        pointer.pressKey (juce::KeyPress (juce::KeyPress::downKey));
+        pointer.pressKey (returnKey);
+        EXPECT_EQ (editor().getPresetPanel(), nullptr);
+        releaseIfHeld();
+        EXPECT_NE (selectedId(), 34) << "Return chose a row";
+    }
+}
+
+// A press inside the save dialog's panel (on the field's label, between two
+// buttons) leaves the dialog its keys: Escape cancels, Return saves.
+TEST_F (PresetRow, TheDialogKeepsItsKeysAfterAPressInsideIt)
+{
+    PointerOnScreen pointer (editor());
+
+    const std::pair<const char*, std::function<void (InlineDialog&)>> presses[] = {
+        { "the field's label", [&] (InlineDialog& dialog)
+          {
+              for (auto* child : dialog.getChildren())
+                  if (auto* label = dynamic_cast<juce::Label*> (child))
+                      pointer.click (*label, label->getLocalBounds().getCentre().toFloat());
+          } },
+        { "between two buttons", [&] (InlineDialog& dialog)
+          {
+              const auto gap = dialog.getButton (1)->getBounds().getTopRight().translated (5, 10);
+              pointer.click (dialog, gap.toFloat());
+          } },
+    };
+
+    for (const auto& [what, press] : presses)
+    {
+        SCOPED_TRACE (what);
+        const auto presetsBefore = store().allPresets.size();
+
+        auto* dialog = clickSave();
+        dialog->getTextEditor ("name")->setText ("Kept");
+        press (*dialog);
+        ASSERT_EQ (openDialog(), dialog);
+        pointer.pressKey (escapeKey);
+        pumpMessages();
+        EXPECT_EQ (openDialog(), nullptr);
+        EXPECT_EQ (store().allPresets.size(), presetsBefore);
+
+        editor().presetBox.setSelectedId (1, juce::sendNotificationSync); // "Default": Save As and Cancel
+        dialog = clickSave();
+        dialog->getTextEditor ("name")->setText ("Kept");
+        press (*dialog);
+        pointer.pressKey (returnKey);
+        pumpMessages();
+        EXPECT_EQ (openDialog(), nullptr);
+        EXPECT_EQ (store().allPresets.size(), presetsBefore + 1);
+        editor().presetBox.setSelectedId (1, juce::sendNotificationSync);
+        pumpMessages (500); // past any double-click time
+    }
+}
+
+// A double-click on "Delete" opens the confirmation, whose keys still work:
+// Escape cancels, Return deletes.
+TEST_F (PresetRow, AConfirmationOpenedByADoubleClickKeepsItsKeys)
+{
+    PointerOnScreen pointer (editor());
+    saveAs ("Mine", 1);
+
+    const auto doubleClickDelete = [&]
+    {
+        auto& deleteButton = *clickSave()->getButton (3);
+        pointer.doubleClick (deleteButton, deleteButton.getLocalBounds().getCentre().toFloat());
+        pumpMessages();
+        auto* confirm = openDialog();
+        return confirm != nullptr && confirm->getButton (1)->getButtonText() == "Delete";
+    };
+
+    ASSERT_TRUE (doubleClickDelete());
+    pointer.pressKey (escapeKey);
+    pumpMessages();
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (store().allPresets.size(), 34u);
+
+    ASSERT_TRUE (doubleClickDelete());
+    pointer.pressKey (returnKey);
+    pumpMessages();
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (store().allPresets.size(), 33u);
+    EXPECT_EQ (shown (editor()), "Deleted preset: \"Mine\"");
+}
+
+// An overlay closed by a key leaves the next click where the last one was
+// alone: it opens the overlay again.
+TEST_F (PresetRow, AnOverlayClosedByAKeyLeavesTheNextClickAlone)
+{
+    PointerOnScreen pointer (editor());
+    const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+    const auto overlayOpen = [&] { return openDialog() != nullptr || editor().getPresetPanel() != nullptr; };
+
+    struct Case
+    {
+        const char* what;
+        juce::Component& opener;
+        juce::KeyPress closingKey;
+    };
+    const Case cases[] = {
+        { "Save, then Escape", editor().savePresetButton, escapeKey },
+        { "the preset box, then Escape", editor().presetBox, escapeKey },
+        { "Edit, then Return in the name field", editor().savePresetButton, returnKey },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.closingKey == returnKey)
+            saveAs ("Mine", 1); // a user preset: the button reads "Edit"
+
+        pointer.click (c.opener, centre (c.opener));
+        pumpMessages();
+        ASSERT_TRUE (overlayOpen());
+        pointer.pressKey (c.closingKey);
+        pumpMessages (120);
+        ASSERT_FALSE (overlayOpen());
+
+        pointer.click (c.opener, centre (c.opener));
+        pumpMessages();
+        EXPECT_TRUE (overlayOpen());
+
+        if (auto* dialog = openDialog())
+            click (*dialog->getButton (0));
+        if (auto* panel = editor().getPresetPanel())
+            panel->onDismiss();
+        pumpMessages (500); // past any double-click time
+    }
+    EXPECT_EQ (store().allPresets.size(), 35u) << "Return saved";
+}
+
+// A press held past the double-click time can no longer become a
+// double-click: the click after the close it made reaches the page.
+TEST_F (PresetRow, AClosingPressHeldPastTheDoubleClickTimeLeavesTheNextClickAlone)
+{
+    PointerOnScreen pointer (editor());
+    auto& cancel = *clickSave()->getButton (0);
+    const auto spot = pointOverAStep (cancel);
+    ASSERT_TRUE (spot.has_value());
+    auto& step = *stepUnder (editor().content.getLocalPoint (&cancel, *spot));
+    const auto onStep = step.getLocalPoint (&cancel, *spot);
+
+    // Held without running the loop, which would read the real pointer's buttons (none).
+    pointer.press (cancel, *spot);
+    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 50);
+    pointer.release (cancel, *spot);
+    ASSERT_EQ (openDialog(), nullptr);
+
+    const auto before = patternCells();
+    pointer.click (step, onStep);
+    EXPECT_NE (patternCells(), before);
 }
