@@ -297,6 +297,12 @@ bool PresetStore::changeUserPresets (const std::function<bool (std::vector<Prese
     if (! change (records))
         return false;
 
+    // A name handed in may hold surrogates that the write replaces; the store
+    // shows it as the next read gives it back, for the editor finds its
+    // selection again by name.
+    for (auto& record : records)
+        record.name = UserPresetsFile::withWholeCharacters (record.name);
+
     if (backUpFirst && ! file.backUp (reading.bytes))
         return false;
 
