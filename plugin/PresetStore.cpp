@@ -15,10 +15,11 @@ bool holdsId (const std::vector<PresetRecord>& records, const juce::String& id)
     return std::any_of (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
 }
 
-// A preset stored without an identifier got a new one when it was read.
+// A preset stored without an identifier, or with one an earlier preset
+// holds, got a new one when it was read.
 bool hasGeneratedId (const PresetRecord& record)
 {
-    return record.preset["id"].toString().isEmpty();
+    return record.id != record.preset["id"].toString();
 }
 } // namespace
 
@@ -78,7 +79,10 @@ juce::String PresetStore::makeUniquePresetId (const std::vector<PresetRecord>& u
     }
 }
 
-void PresetStore::appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records)
+// A user preset whose identifier an earlier preset holds (an entry copied in
+// the file by hand) is out of reach of every lookup by it: it draws a new
+// one, as a preset stored without one does.
+void PresetStore::appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records) const
 {
     const auto* elements = list.getArray();
     if (elements == nullptr)
@@ -99,7 +103,7 @@ void PresetStore::appendRecords (const juce::var& list, bool factory, std::vecto
         if (record.name.isEmpty())
             continue;
 
-        if (record.id.isEmpty())
+        if (record.id.isEmpty() || holdsId (records, record.id) || (! factory && holdsId (factoryPresets, record.id)))
             record.id = makePresetId();
 
         records.push_back (std::move (record));
@@ -123,9 +127,9 @@ void PresetStore::loadUserPresets()
     }
 }
 
-// Presets stored without an identifier draw a new one at every read; the
-// ones this store already shows keep theirs, so that they can still be
-// overwritten and deleted by the identifier the editor holds.
+// Presets stored without an identifier of their own draw a new one at every
+// read; the ones this store already shows keep theirs, so that they can
+// still be overwritten and deleted by the identifier the editor holds.
 std::vector<PresetRecord> PresetStore::recordsKeepingIds (const juce::var& list) const
 {
     std::vector<PresetRecord> records;

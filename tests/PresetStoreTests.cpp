@@ -318,6 +318,79 @@ TEST_F (PresetStoreTest, UpdatesAndDeletesOnlyUserPresets)
     EXPECT_TRUE (userFileContent()["presets"][0]["unknown"]["deep"]);
 }
 
+// A preset duplicated by copying its entry in the file shares its identifier
+// with the original, or with a factory preset that every lookup would find
+// first. It draws one of its own, as a preset stored without one does, so
+// that each change reaches exactly the preset chosen.
+TEST_F (PresetStoreTest, PresetsThatShareAnIdentifierAreChangedOneByOne)
+{
+    const auto preset = [] (const char* id, const char* name, double swing)
+    {
+        return juce::String ("{\"id\": \"") + id + "\", \"name\": \"" + name + "\", \"params\": {\"drumswing\": " + juce::String (swing) + "}}";
+    };
+    const auto swingAt = [] (int index) { return (float) userFileContent()["presets"][index]["params"]["drumswing"]; };
+
+    struct Case
+    {
+        const char* name;
+        juce::String first, second;
+        float secondSwing;
+    };
+
+    const Case cases[] {
+        { "a copy renamed", preset ("0000000a", "A", 0.1), preset ("0000000a", "B", 0.2), 0.2f },
+        { "an identical copy", preset ("0000000a", "A", 0.1), preset ("0000000a", "A", 0.1), 0.1f },
+        { "a factory preset's identifier", preset ("a1b2c3d4", "A", 0.1), preset ("a1b2c3d4", "B", 0.2), 0.2f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        companyFolder().deleteRecursively();
+        const auto file = "{\"presets\": [" + c.first + ", " + c.second + ", " + preset ("0000000c", "C", 0.3) + "]}";
+        writeUserFile (file);
+
+        auto processor = makeProcessor (false);
+        auto& store = processor->presetStore;
+        ASSERT_EQ (store.userPresets.size(), 3u);
+        const auto names = userNames (store);
+
+        juce::StringArray ids;
+        for (const auto& record : store.allPresets)
+            ids.addIfNotAlreadyThere (record.id);
+        EXPECT_EQ (ids.size(), (int) store.allPresets.size()) << "every preset has an identifier of its own";
+
+        const auto first = store.userPresets[0].id;
+        const auto second = store.userPresets[1].id;
+        ASSERT_TRUE (store.applyPresetById (second));
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "drumswing"), c.secondSwing);
+
+        // Deleting the first keeps the second, with what it holds.
+        EXPECT_TRUE (store.deleteUserPreset (first));
+        EXPECT_EQ (namesInFile(), juce::StringArray (names[1], "C"));
+        EXPECT_EQ (userNames (store), juce::StringArray (names[1], "C"));
+        EXPECT_EQ (store.userPresets[0].id, second);
+        EXPECT_EQ (userFileContent()["presets"][0]["id"].toString(), second);
+        EXPECT_FLOAT_EQ (swingAt (0), c.secondSwing);
+
+        // Overwriting the second keeps the first as it was.
+        writeUserFile (file);
+        store.reload();
+        const auto reloaded = store.userPresets[1].id;
+        setParameter (*processor, "drumswing", 0.55f);
+        EXPECT_TRUE (store.updateUserPreset (reloaded, "Overwritten"));
+        EXPECT_EQ (namesInFile(), juce::StringArray ({ "A", "Overwritten", "C" }));
+        EXPECT_FLOAT_EQ (swingAt (0), 0.1f);
+        EXPECT_FLOAT_EQ (swingAt (1), 0.55f);
+        EXPECT_EQ (userFileContent()["presets"][1]["id"].toString(), reloaded);
+
+        // And the file now gives each preset an identifier of its own.
+        store.reload();
+        EXPECT_EQ (store.userPresets[1].id, reloaded);
+        EXPECT_NE (store.userPresets[0].id, reloaded);
+    }
+}
+
 TEST_F (PresetStoreTest, ReadsBareArraysAndDropsWhatItCannotShow)
 {
     writeUserFile ("[\r\n"
