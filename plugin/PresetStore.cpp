@@ -15,11 +15,19 @@ bool holdsId (const std::vector<PresetRecord>& records, const juce::String& id)
     return std::any_of (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
 }
 
+// A preset's "id", "name" or "description" as text: an object or an array
+// as its JSON text, the same at every read (JUCE's text for an object is its
+// memory address, for every array "[Array]"); anything else as JUCE gives it.
+juce::String textOf (const juce::var& value)
+{
+    return value.isObject() || value.isArray() ? juce::JSON::toString (value, true) : value.toString();
+}
+
 // A preset stored without an identifier, or with one an earlier preset
 // holds, got a new one when it was read.
 bool hasGeneratedId (const PresetRecord& record)
 {
-    return record.id != record.preset["id"].toString();
+    return record.id != textOf (record.preset["id"]);
 }
 } // namespace
 
@@ -95,9 +103,9 @@ void PresetStore::appendRecords (const juce::var& list, bool factory, std::vecto
 
         PresetRecord record;
         record.factory = factory;
-        record.id = element["id"].toString();
-        record.name = element["name"].toString();
-        record.description = element["description"].toString();
+        record.id = textOf (element["id"]);
+        record.name = textOf (element["name"]);
+        record.description = textOf (element["description"]);
         record.preset = element;
 
         if (record.name.isEmpty())

@@ -431,6 +431,41 @@ TEST_F (PresetStoreTest, ReadsBareArraysAndDropsWhatItCannotShow)
     EXPECT_EQ (kept.getDynamicObject()->getProperties().getName (4).toString(), "zzz");
 }
 
+// An identifier, name or description that is an object or an array shows
+// as its JSON text, the same at every read, where JUCE's own text for an
+// object is a memory address; numbers and truth values keep their plain text.
+TEST_F (PresetStoreTest, TextsThatAreNotStringsReadTheSameEveryTime)
+{
+    writeUserFile (R"({"presets": [{"name": {"a": 1, "b": [2, "x"]}, "description": ["d", {}]},
+                                   {"name": [1, 2]},
+                                   {"id": {"k": "v"}, "name": "Object id"},
+                                   {"id": 7, "name": 42.5},
+                                   {"name": true}]})");
+    const juce::StringArray names { R"({"a": 1, "b": [2, "x"]})", "[1, 2]", "Object id", "42.5", "1" };
+
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    EXPECT_EQ (userNames (store), names);
+    EXPECT_EQ (store.userPresets[0].description, R"(["d", {}])");
+    EXPECT_EQ (store.userPresets[2].id, R"({"k": "v"})");
+    EXPECT_EQ (store.userPresets[3].id, "7");
+
+    store.reload();
+    EXPECT_EQ (userNames (store), names);
+    EXPECT_EQ (userNames (makeProcessor (false)->presetStore), names);
+
+    // Deleted by the identifier the list shows, one drawn at the read included.
+    EXPECT_TRUE (store.deleteUserPreset (store.userPresets[0].id));
+    ASSERT_EQ (store.userPresets.size(), 4u);
+    EXPECT_TRUE (store.deleteUserPreset (store.userPresets[1].id));
+
+    const juce::StringArray left { "[1, 2]", "42.5", "1" };
+    EXPECT_EQ (namesInFile(), left);
+    EXPECT_EQ (userNames (store), left);
+    store.reload();
+    EXPECT_EQ (userNames (store), left);
+}
+
 TEST_F (PresetStoreTest, KeepsACopyOfADamagedFileBeforeReplacingIt)
 {
     const juce::StringArray damaged {
