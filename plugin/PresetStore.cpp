@@ -15,10 +15,19 @@ bool holdsId (const std::vector<PresetRecord>& records, const juce::String& id)
     return std::any_of (records.begin(), records.end(), [&] (const PresetRecord& r) { return r.id == id; });
 }
 
-// A preset stored without an identifier got a new one when it was read.
+// A preset's "id", "name" or "description" as text: an object or an array
+// as its JSON text, the same at every read (JUCE's text for an object is its
+// memory address, for every array "[Array]"); anything else as JUCE gives it.
+juce::String textOf (const juce::var& value)
+{
+    return value.isObject() || value.isArray() ? juce::JSON::toString (value, true) : value.toString();
+}
+
+// A preset stored without an identifier, or with one an earlier preset
+// holds, got a new one when it was read.
 bool hasGeneratedId (const PresetRecord& record)
 {
-    return record.preset["id"].toString().isEmpty();
+    return record.id != textOf (record.preset["id"]);
 }
 } // namespace
 
@@ -78,7 +87,10 @@ juce::String PresetStore::makeUniquePresetId (const std::vector<PresetRecord>& u
     }
 }
 
-void PresetStore::appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records)
+// A user preset whose identifier an earlier preset holds (an entry copied in
+// the file by hand) is out of reach of every lookup by it: it draws a new
+// one, as a preset stored without one does.
+void PresetStore::appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records) const
 {
     const auto* elements = list.getArray();
     if (elements == nullptr)
@@ -91,15 +103,15 @@ void PresetStore::appendRecords (const juce::var& list, bool factory, std::vecto
 
         PresetRecord record;
         record.factory = factory;
-        record.id = element["id"].toString();
-        record.name = element["name"].toString();
-        record.description = element["description"].toString();
+        record.id = textOf (element["id"]);
+        record.name = textOf (element["name"]);
+        record.description = textOf (element["description"]);
         record.preset = element;
 
         if (record.name.isEmpty())
             continue;
 
-        if (record.id.isEmpty())
+        if (record.id.isEmpty() || holdsId (records, record.id) || (! factory && holdsId (factoryPresets, record.id)))
             record.id = makePresetId();
 
         records.push_back (std::move (record));
@@ -123,9 +135,9 @@ void PresetStore::loadUserPresets()
     }
 }
 
-// Presets stored without an identifier draw a new one at every read; the
-// ones this store already shows keep theirs, so that they can still be
-// overwritten and deleted by the identifier the editor holds.
+// Presets stored without an identifier of their own draw a new one at every
+// read; the ones this store already shows keep theirs, so that they can
+// still be overwritten and deleted by the identifier the editor holds.
 std::vector<PresetRecord> PresetStore::recordsKeepingIds (const juce::var& list) const
 {
     std::vector<PresetRecord> records;
@@ -296,6 +308,12 @@ bool PresetStore::changeUserPresets (const std::function<bool (std::vector<Prese
 
     if (! change (records))
         return false;
+
+    // A name handed in may hold surrogates that the write replaces; the store
+    // shows it as the next read gives it back, for the editor finds its
+    // selection again by name.
+    for (auto& record : records)
+        record.name = UserPresetsFile::withWholeCharacters (record.name);
 
     if (backUpFirst && ! file.backUp (reading.bytes))
         return false;

@@ -52,7 +52,7 @@ private:
 
     void loadFactoryPresets();
     void loadUserPresets();
-    static void appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records);
+    void appendRecords (const juce::var& list, bool factory, std::vector<PresetRecord>& records) const;
     std::vector<PresetRecord> recordsKeepingIds (const juce::var& list) const;
     juce::String makeUniquePresetId (const std::vector<PresetRecord>& users) const;
     static juce::String makePresetId();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -245,10 +246,16 @@ juce::var BrindleAudioProcessor::buildStateObject()
         settings.add (laneSettings);
     }
 
+    // A host may save from its own thread during an arranger edit: wait for
+    // a chain that an edit left whole.
+    Drum::ChainCopy whole;
+    while (! drum.copyChain (whole))
+        std::this_thread::yield();
+
     juce::Array<juce::var> chain;
-    for (int entry = 0; entry < juce::jmin (drum.chainSize.load(), Drum::maxChainEntries); ++entry)
+    for (int entry = 0; entry < whole.size; ++entry)
     {
-        const auto value = drum.chain[(size_t) entry].load();
+        const auto value = whole.entries[(size_t) entry];
         auto* object = new juce::DynamicObject();
         object->setProperty ("scene", value.scene);
         object->setProperty ("bars", value.bars);

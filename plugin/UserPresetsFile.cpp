@@ -29,6 +29,53 @@ juce::String fromWindows1252 (const unsigned char* data, size_t size)
     return juce::String (juce::CharPointer_UTF32 (characters.data()), characters.size());
 }
 
+// The units that next() hands out one by one, up to the first 0, as whole
+// characters: a high surrogate and the low one after it make one; any other
+// surrogate, or a value beyond U+10FFFF, becomes U+FFFD. JUCE keeps a lone
+// surrogate in a String and writes it as three bytes that are not UTF-8.
+template <typename NextUnit>
+juce::String joinSurrogates (NextUnit&& next)
+{
+    using Characters = juce::CharacterFunctions;
+    std::vector<juce::juce_wchar> characters;
+
+    for (auto unit = next(); unit != 0;)
+    {
+        const auto following = next();
+        if (Characters::isHighSurrogate (unit) && Characters::isLowSurrogate (following))
+        {
+            characters.push_back (0x10000 + ((unit - 0xd800) << 10) + (following - 0xdc00));
+            unit = next();
+        }
+        else
+        {
+            characters.push_back (Characters::isNonSurrogateCodePoint (unit) ? unit : (juce::juce_wchar) 0xfffd);
+            unit = following;
+        }
+    }
+
+    return juce::String (juce::CharPointer_UTF32 (characters.data()), characters.size());
+}
+
+// UTF-16 after its byte-order mark, in the order that mark gives. JUCE's
+// createStringFromData takes each unit for a character of its own, halves
+// of a pair included. A NUL unit ends the text.
+juce::String fromUtf16 (const unsigned char* data, size_t size)
+{
+    const bool bigEndian = data[0] == 0xfe;
+    const auto units = size / 2;
+    size_t index = 1;
+
+    return joinSurrogates ([&]() -> juce::juce_wchar
+    {
+        if (index >= units)
+            return 0;
+
+        const auto* unit = data + 2 * index++;
+        return bigEndian ? (unit[0] << 8) | unit[1] : (unit[1] << 8) | unit[0];
+    });
+}
+
 // The file is written as UTF-8 (a byte-order mark is skipped). One edited by
 // hand may come as UTF-16 with its byte-order mark, or, when it is not valid
 // UTF-8, in the Windows-1252 of older editors, which keeps its names intact.
@@ -46,7 +93,7 @@ bool decodeText (const juce::MemoryBlock& bytes, juce::String& text, bool& forei
     if (startsWith ({ 0xff, 0xfe }) || startsWith ({ 0xfe, 0xff }))
     {
         foreignEncoding = true;
-        text = juce::String::createStringFromData (data, (int) size);
+        text = fromUtf16 (data, size);
         return true;
     }
 
@@ -120,6 +167,12 @@ bool UserPresetsFile::isValidUtf8 (const void* data, size_t size)
     }
 
     return true;
+}
+
+juce::String UserPresetsFile::withWholeCharacters (const juce::String& text)
+{
+    auto character = text.getCharPointer();
+    return joinSurrogates ([&] { return character.getAndAdvance(); });
 }
 
 bool UserPresetsFile::isWriteProtected() const
@@ -199,8 +252,10 @@ bool UserPresetsFile::write (const juce::String& text) const
     if (isWriteProtected() || ! InterProcessFileLock::makeFolder (file.getParentDirectory()))
         return false;
 
+    // JSON::toString writes every character but a control character as it
+    // is: a pair held as two surrogates comes here side by side.
     juce::MemoryOutputStream data;
-    if (! data.writeText (text, false, false, "\r\n"))
+    if (! data.writeText (withWholeCharacters (text), false, false, "\r\n"))
         return false;
 
     return replaceWhole (file, data.getMemoryBlock());

@@ -46,9 +46,14 @@ public:
     // (a process with root rights could write it all the same).
     bool isWriteProtected() const;
 
-    // The text as UTF-8 without a byte-order mark, with CRLF line ends;
-    // false, writing nothing, when the file is write-protected.
+    // The text withWholeCharacters, as UTF-8 without a byte-order mark, with
+    // CRLF line ends; false, writing nothing, when the file is write-protected.
     bool write (const juce::String& text) const;
+
+    // The text as a write stores it and the next read gives it back: a high
+    // and a low surrogate side by side joined into one character, any other
+    // surrogate replaced by U+FFFD, so that its UTF-8 passes isValidUtf8.
+    static juce::String withWholeCharacters (const juce::String& text);
 
     // Strict UTF-8: no stray or missing continuation bytes, no overlong
     // forms, no surrogates, nothing above U+10FFFF.

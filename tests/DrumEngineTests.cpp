@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include <functional>
 #include <thread>
 
 using namespace engine_test;
@@ -41,6 +42,38 @@ bool freedEntriesAreDefault (const DrumProcessor& drum)
             return false;
     }
     return true;
+}
+
+int chainKey (ArrangerEntry entry)
+{
+    return entry.scene * 8 + entry.bars - 1;
+}
+
+// Inserts and removes entries at random until enough() or the time is up.
+// Every chain these edits leave holds distinct entries in ascending order of
+// chainKey, so a copy taken halfway through a shift (an entry doubled, one
+// missing) shows at once.
+void editChainAtRandom (DrumProcessor& drum, juce::uint32 maxMs, const std::function<bool()>& enough)
+{
+    juce::Random random (7);
+    const auto deadline = juce::Time::getMillisecondCounter() + maxMs;
+    while (! enough() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const int size = drum.chainSize.load();
+        if (size < 2 || (size < DrumProcessor::maxChainEntries && random.nextBool()))
+        {
+            const int k = 1 + random.nextInt (127);
+            int position = 0;
+            while (position < size && chainKey (drum.chain[(size_t) position].load()) < k)
+                ++position;
+            if (position == size || chainKey (drum.chain[(size_t) position].load()) != k)
+                drum.insertArrangerEntry (position, k / 8, k % 8 + 1);
+        }
+        else
+        {
+            drum.removeArrangerEntry (random.nextInt (size));
+        }
+    }
 }
 } // namespace
 
@@ -245,14 +278,12 @@ TEST (DrumEngine, AFullChainTakesNoMoreAndResetLeavesOneEntry)
     EXPECT_EQ (drum.pendingHostScene.load(), -1);
 }
 
-// Inserts and removals shift the chain entry by entry. Every chain the edits
-// leave here holds distinct entries in ascending order, so a copy taken
-// halfway through a shift (an entry doubled, one missing) shows at once.
+// Inserts and removals shift the chain entry by entry; the audio thread's
+// copies never catch one halfway.
 TEST (DrumEngine, TheAudioThreadCopiesTheChainOnlyWhole)
 {
     auto processor = makeProcessor (false);
     auto& drum = processor->drumProcessor;
-    const auto key = [] (ArrangerEntry e) { return e.scene * 8 + e.bars - 1; };
 
     std::atomic<bool> done { false };
     std::atomic<int> copies { 0 }, torn { 0 };
@@ -268,39 +299,54 @@ TEST (DrumEngine, TheAudioThreadCopiesTheChainOnlyWhole)
             ++copies;
             bool whole = true;
             for (int i = 1; i < copy.size; ++i)
-                whole = whole && key (copy.entries[(size_t) i - 1]) < key (copy.entries[(size_t) i]);
+                whole = whole && chainKey (copy.entries[(size_t) i - 1]) < chainKey (copy.entries[(size_t) i]);
             for (int i = copy.size; i < DrumProcessor::maxChainEntries; ++i)
-                whole = whole && key (copy.entries[(size_t) i]) == 0;
+                whole = whole && chainKey (copy.entries[(size_t) i]) == 0;
             if (! whole)
                 ++torn;
         }
     });
 
     // Edits go on until the reader has taken many copies alongside them.
-    juce::Random random (7);
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (copies.load() < 50000 && juce::Time::getMillisecondCounter() < deadline)
-    {
-        const int size = drum.chainSize.load();
-        if (size < 2 || (size < DrumProcessor::maxChainEntries && random.nextBool()))
-        {
-            const int k = 1 + random.nextInt (127);
-            int position = 0;
-            while (position < size && key (drum.chain[(size_t) position].load()) < k)
-                ++position;
-            if (position == size || key (drum.chain[(size_t) position].load()) != k)
-                drum.insertArrangerEntry (position, k / 8, k % 8 + 1);
-        }
-        else
-        {
-            drum.removeArrangerEntry (random.nextInt (size));
-        }
-    }
+    editChainAtRandom (drum, 5000, [&] { return copies.load() >= 50000; });
 
     done = true;
     reader.join();
     EXPECT_GT (copies.load(), 1000);
     EXPECT_EQ (torn.load(), 0) << "of " << copies.load() << " copies";
+}
+
+// A host may save the project from a thread of its own while the message
+// thread edits the arranger: each state holds the chain as an edit left it.
+TEST (DrumEngine, AStateTakesTheChainOnlyWhole)
+{
+    auto processor = makeProcessor (false);
+    auto& drum = processor->drumProcessor;
+    const auto key = [] (const juce::var& entry) { return chainKey ({ (int) entry["scene"], (int) entry["bars"] }); };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> states { 0 }, torn { 0 };
+
+    std::thread host ([&]
+    {
+        while (! done.load())
+        {
+            const auto chain = processor->buildStateObject()["chain"];
+            ++states;
+            bool whole = chain.size() >= 1;
+            for (int i = 1; i < chain.size(); ++i)
+                whole = whole && key (chain[i - 1]) < key (chain[i]);
+            if (! whole)
+                ++torn;
+        }
+    });
+
+    editChainAtRandom (drum, 2000, [&] { return states.load() >= 500; });
+
+    done = true;
+    host.join();
+    EXPECT_GT (states.load(), 20);
+    EXPECT_EQ (torn.load(), 0) << "of " << states.load() << " states";
 }
 
 // The message thread edits patterns, the chain and the slots while the audio

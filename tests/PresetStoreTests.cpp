@@ -120,6 +120,48 @@ juce::StringArray presetProcessArguments (std::initializer_list<juce::String> ar
     return command;
 }
 
+juce::String fromUtf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+// One UTF-16 unit held as a character of its own, as a window that hands
+// typed text over unit by unit leaves a surrogate.
+juce::String unit (juce::juce_wchar surrogate)
+{
+    return juce::String::charToString (surrogate);
+}
+
+// The text as UTF-16 with its byte-order mark; a surrogate held as a
+// character of its own stays a lone unit.
+juce::MemoryBlock utf16File (const juce::String& text, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    const auto put = [&] (juce::uint32 value)
+    {
+        if (bigEndian)
+            out.writeShortBigEndian ((short) value);
+        else
+            out.writeShort ((short) value);
+    };
+
+    put (0xfeff);
+    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+    {
+        const auto character = (juce::uint32) c.getAndAdvance();
+        if (character >= 0x10000)
+        {
+            put (0xd800 + ((character - 0x10000) >> 10));
+            put (0xdc00 + ((character - 0x10000) & 0x3ff));
+        }
+        else
+        {
+            put (character);
+        }
+    }
+    return out.getMemoryBlock();
+}
+
 class PresetStoreTest : public testing::Test
 {
 protected:
@@ -276,6 +318,79 @@ TEST_F (PresetStoreTest, UpdatesAndDeletesOnlyUserPresets)
     EXPECT_TRUE (userFileContent()["presets"][0]["unknown"]["deep"]);
 }
 
+// A preset duplicated by copying its entry in the file shares its identifier
+// with the original, or with a factory preset that every lookup would find
+// first. It draws one of its own, as a preset stored without one does, so
+// that each change reaches exactly the preset chosen.
+TEST_F (PresetStoreTest, PresetsThatShareAnIdentifierAreChangedOneByOne)
+{
+    const auto preset = [] (const char* id, const char* name, double swing)
+    {
+        return juce::String ("{\"id\": \"") + id + "\", \"name\": \"" + name + "\", \"params\": {\"drumswing\": " + juce::String (swing) + "}}";
+    };
+    const auto swingAt = [] (int index) { return (float) userFileContent()["presets"][index]["params"]["drumswing"]; };
+
+    struct Case
+    {
+        const char* name;
+        juce::String first, second;
+        float secondSwing;
+    };
+
+    const Case cases[] {
+        { "a copy renamed", preset ("0000000a", "A", 0.1), preset ("0000000a", "B", 0.2), 0.2f },
+        { "an identical copy", preset ("0000000a", "A", 0.1), preset ("0000000a", "A", 0.1), 0.1f },
+        { "a factory preset's identifier", preset ("a1b2c3d4", "A", 0.1), preset ("a1b2c3d4", "B", 0.2), 0.2f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        companyFolder().deleteRecursively();
+        const auto file = "{\"presets\": [" + c.first + ", " + c.second + ", " + preset ("0000000c", "C", 0.3) + "]}";
+        writeUserFile (file);
+
+        auto processor = makeProcessor (false);
+        auto& store = processor->presetStore;
+        ASSERT_EQ (store.userPresets.size(), 3u);
+        const auto names = userNames (store);
+
+        juce::StringArray ids;
+        for (const auto& record : store.allPresets)
+            ids.addIfNotAlreadyThere (record.id);
+        EXPECT_EQ (ids.size(), (int) store.allPresets.size()) << "every preset has an identifier of its own";
+
+        const auto first = store.userPresets[0].id;
+        const auto second = store.userPresets[1].id;
+        ASSERT_TRUE (store.applyPresetById (second));
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "drumswing"), c.secondSwing);
+
+        // Deleting the first keeps the second, with what it holds.
+        EXPECT_TRUE (store.deleteUserPreset (first));
+        EXPECT_EQ (namesInFile(), juce::StringArray (names[1], "C"));
+        EXPECT_EQ (userNames (store), juce::StringArray (names[1], "C"));
+        EXPECT_EQ (store.userPresets[0].id, second);
+        EXPECT_EQ (userFileContent()["presets"][0]["id"].toString(), second);
+        EXPECT_FLOAT_EQ (swingAt (0), c.secondSwing);
+
+        // Overwriting the second keeps the first as it was.
+        writeUserFile (file);
+        store.reload();
+        const auto reloaded = store.userPresets[1].id;
+        setParameter (*processor, "drumswing", 0.55f);
+        EXPECT_TRUE (store.updateUserPreset (reloaded, "Overwritten"));
+        EXPECT_EQ (namesInFile(), juce::StringArray ({ "A", "Overwritten", "C" }));
+        EXPECT_FLOAT_EQ (swingAt (0), 0.1f);
+        EXPECT_FLOAT_EQ (swingAt (1), 0.55f);
+        EXPECT_EQ (userFileContent()["presets"][1]["id"].toString(), reloaded);
+
+        // And the file now gives each preset an identifier of its own.
+        store.reload();
+        EXPECT_EQ (store.userPresets[1].id, reloaded);
+        EXPECT_NE (store.userPresets[0].id, reloaded);
+    }
+}
+
 TEST_F (PresetStoreTest, ReadsBareArraysAndDropsWhatItCannotShow)
 {
     writeUserFile ("[\r\n"
@@ -314,6 +429,41 @@ TEST_F (PresetStoreTest, ReadsBareArraysAndDropsWhatItCannotShow)
     EXPECT_EQ (kept["description"].toString(), "d");
     EXPECT_EQ (juce::JSON::toString (kept["zzz"], true), "[1, {\"a\": null}]");
     EXPECT_EQ (kept.getDynamicObject()->getProperties().getName (4).toString(), "zzz");
+}
+
+// An identifier, name or description that is an object or an array shows
+// as its JSON text, the same at every read, where JUCE's own text for an
+// object is a memory address; numbers and truth values keep their plain text.
+TEST_F (PresetStoreTest, TextsThatAreNotStringsReadTheSameEveryTime)
+{
+    writeUserFile (R"({"presets": [{"name": {"a": 1, "b": [2, "x"]}, "description": ["d", {}]},
+                                   {"name": [1, 2]},
+                                   {"id": {"k": "v"}, "name": "Object id"},
+                                   {"id": 7, "name": 42.5},
+                                   {"name": true}]})");
+    const juce::StringArray names { R"({"a": 1, "b": [2, "x"]})", "[1, 2]", "Object id", "42.5", "1" };
+
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+    EXPECT_EQ (userNames (store), names);
+    EXPECT_EQ (store.userPresets[0].description, R"(["d", {}])");
+    EXPECT_EQ (store.userPresets[2].id, R"({"k": "v"})");
+    EXPECT_EQ (store.userPresets[3].id, "7");
+
+    store.reload();
+    EXPECT_EQ (userNames (store), names);
+    EXPECT_EQ (userNames (makeProcessor (false)->presetStore), names);
+
+    // Deleted by the identifier the list shows, one drawn at the read included.
+    EXPECT_TRUE (store.deleteUserPreset (store.userPresets[0].id));
+    ASSERT_EQ (store.userPresets.size(), 4u);
+    EXPECT_TRUE (store.deleteUserPreset (store.userPresets[1].id));
+
+    const juce::StringArray left { "[1, 2]", "42.5", "1" };
+    EXPECT_EQ (namesInFile(), left);
+    EXPECT_EQ (userNames (store), left);
+    store.reload();
+    EXPECT_EQ (userNames (store), left);
 }
 
 TEST_F (PresetStoreTest, KeepsACopyOfADamagedFileBeforeReplacingIt)
@@ -704,6 +854,107 @@ TEST_F (PresetStoreTest, OnlyStrictUtf8IsReadAsUtf8)
 
     for (const auto& [text, valid] : cases)
         EXPECT_EQ (UserPresetsFile::isValidUtf8 (text, std::strlen (text)), valid) << juce::String::toHexString (text, (int) std::strlen (text));
+}
+
+// Windows editors save "Unicode" as UTF-16, where a character beyond the
+// Basic Multilingual Plane takes two units. Read whole, the names stay whole
+// in the UTF-8 written next, and that file is read as UTF-8 again: one backup
+// for the change of encoding, no more. A file that is UTF-8 but for one
+// Windows-1252 byte is still read whole as Windows-1252.
+TEST_F (PresetStoreTest, AFileReadInAnotherEncodingKeepsWholeCharacters)
+{
+    const auto fire = fromUtf8 ("Drums \xf0\x9f\x94\xa5");
+    const auto list = "{\"presets\": [{\"id\": \"00000001\", \"name\": \"" + fromUtf8 ("Caf\xc3\xa9 kit") + "\"},"
+                      " {\"id\": \"00000002\", \"name\": \"" + fire + "\"},"
+                      " {\"id\": \"00000003\", \"name\": \"Half " + unit (0xd83d) + "\"}]}\r\n";
+
+    const char mixed[] = "{\"presets\": [{\"id\": \"00000001\", \"name\": \"Caf\xe9 kit\"}, {\"id\": \"00000002\", \"name\": \"Drums \xf0\x9f\x94\xa5\"}]}";
+
+    struct Case
+    {
+        const char* encoding;
+        juce::MemoryBlock file;
+        juce::StringArray names;
+    };
+
+    const Case cases[] {
+        { "UTF-16 little-endian", utf16File (list, false), { fromUtf8 ("Caf\xc3\xa9 kit"), fire, fromUtf8 ("Half \xef\xbf\xbd") } },
+        { "UTF-16 big-endian", utf16File (list, true), { fromUtf8 ("Caf\xc3\xa9 kit"), fire, fromUtf8 ("Half \xef\xbf\xbd") } },
+        { "UTF-8 but one byte", juce::MemoryBlock (mixed, sizeof (mixed) - 1),
+          { fromUtf8 ("Caf\xc3\xa9 kit"), fromUtf8 ("Drums \xc3\xb0\xc5\xb8\xe2\x80\x9d\xc2\xa5") } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        companyFolder().deleteRecursively();
+        ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (userFile().replaceWithData (c.file.getData(), c.file.getSize()));
+
+        auto processor = makeProcessor (false);
+        auto& store = processor->presetStore;
+        EXPECT_EQ (userNames (store), c.names);
+
+        auto names = c.names;
+        names.add ("Next");
+        EXPECT_TRUE (store.savePresetAs ("Next").isNotEmpty());
+        EXPECT_TRUE (bytesOf (backupFile()) == c.file);
+
+        const auto written = bytesOf (userFile());
+        EXPECT_TRUE (UserPresetsFile::isValidUtf8 (written.getData(), written.getSize()));
+        EXPECT_EQ (userNames (makeProcessor (false)->presetStore), names);
+
+        names.add ("Third");
+        EXPECT_TRUE (store.savePresetAs ("Third").isNotEmpty());
+        EXPECT_EQ (userNames (store), names);
+        EXPECT_EQ (userNames (makeProcessor (false)->presetStore), names);
+        EXPECT_FALSE (userFile().getSiblingFile ("UserPresets.json.bak1").exists());
+    }
+}
+
+// A window that hands typed text over one UTF-16 unit at a time can leave a
+// character beyond the Basic Multilingual Plane as two surrogates. The file
+// gets UTF-8 all the same: two halves side by side make one character, any
+// other half becomes U+FFFD; and the store shows each name as the next read
+// gives it, for the editor finds its selection again by name.
+TEST_F (PresetStoreTest, NamesWithSurrogatesAreWrittenAsWholeCharacters)
+{
+    writeUserFile ("{\"presets\": [{\"id\": \"00000001\", \"name\": \"" + fromUtf8 ("Caf\xc3\xa9 kit") + "\"}]}");
+    auto processor = makeProcessor (false);
+    auto& store = processor->presetStore;
+
+    const std::pair<juce::String, juce::String> cases[] {
+        { "Drums " + unit (0xd83d) + unit (0xdd25), fromUtf8 ("Drums \xf0\x9f\x94\xa5") },
+        { unit (0xd83d) + unit (0xdd25) + unit (0xd83e) + unit (0xdd41), fromUtf8 ("\xf0\x9f\x94\xa5\xf0\x9f\xa5\x81") },
+        { "High " + unit (0xd83d) + " alone", fromUtf8 ("High \xef\xbf\xbd alone") },
+        { "Low " + unit (0xdd25), fromUtf8 ("Low \xef\xbf\xbd") },
+        { "Crossed " + unit (0xdd25) + unit (0xd83d), fromUtf8 ("Crossed \xef\xbf\xbd\xef\xbf\xbd") },
+        { "Twice " + unit (0xd83d) + unit (0xd83d) + unit (0xdd25), fromUtf8 ("Twice \xef\xbf\xbd\xf0\x9f\x94\xa5") },
+        { "Beyond " + juce::String::charToString (0x110000), fromUtf8 ("Beyond \xef\xbf\xbd") },
+    };
+
+    juce::StringArray names (fromUtf8 ("Caf\xc3\xa9 kit"));
+    for (const auto& [typed, stored] : cases)
+    {
+        EXPECT_TRUE (store.savePresetAs (typed).isNotEmpty()) << stored;
+        names.add (stored);
+    }
+
+    // An overwrite writes its name the same way.
+    const auto renamed = store.allPresets.back().id;
+    EXPECT_TRUE (store.updateUserPreset (renamed, "Kit " + unit (0xd83e) + unit (0xdd41)));
+    names.set (names.size() - 1, fromUtf8 ("Kit \xf0\x9f\xa5\x81"));
+
+    const auto written = bytesOf (userFile());
+    EXPECT_TRUE (UserPresetsFile::isValidUtf8 (written.getData(), written.getSize()));
+    EXPECT_EQ (namesInFile(), names);
+    EXPECT_EQ (userNames (store), names);
+    EXPECT_EQ (userNames (makeProcessor (false)->presetStore), names);
+    EXPECT_FALSE (backupFile().exists());
+
+    store.reload();
+    EXPECT_EQ (userNames (store), names);
+    EXPECT_EQ (store.allPresets.back().id, renamed);
 }
 
 //==============================================================================
