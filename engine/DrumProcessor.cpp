@@ -555,13 +555,16 @@ juce::String DrumProcessor::makeDisplayName (const juce::File& file)
     return shortenedDisplayName (file.getFileNameWithoutExtension());
 }
 
+// A host may save its state from a thread of its own while a load changes them.
 juce::String DrumProcessor::getSlotName (int lane, int slot) const
 {
+    const juce::ScopedLock lock (sampleLock);
     return isLane (lane) && isSlot (slot) ? slots[(size_t) lane][(size_t) slot].name : juce::String();
 }
 
 juce::String DrumProcessor::getSlotPath (int lane, int slot) const
 {
+    const juce::ScopedLock lock (sampleLock);
     return isLane (lane) && isSlot (slot) ? slots[(size_t) lane][(size_t) slot].path : juce::String();
 }
 

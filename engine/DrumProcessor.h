@@ -67,6 +67,7 @@ public:
     void resetSlot (int lane, int slot);
     static juce::String makeDisplayName (const juce::File& file);
 
+    // Any thread but the audio thread: they wait for the sample lock.
     juce::String getSlotName (int lane, int slot) const;
     juce::String getSlotPath (int lane, int slot) const;
     bool isSlotEmpty (int lane, int slot) const;

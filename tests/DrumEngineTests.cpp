@@ -349,6 +349,50 @@ TEST (DrumEngine, AStateTakesTheChainOnlyWhole)
     EXPECT_EQ (torn.load(), 0) << "of " << states.load() << " states";
 }
 
+// A host may also save while the message thread loads and resets samples:
+// each state names the file a slot held, never a path torn by the change.
+TEST (DrumEngine, AStateTakesTheSlotPathsWhileSamplesLoad)
+{
+    auto processor = makeProcessor (false);
+    auto& drum = processor->drumProcessor;
+
+    const auto folder = juce::File::createTempFile ("brindle-state-paths");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto sample = folder.getChildFile ("Short.wav");
+    ASSERT_TRUE (writeWav (sample, 1, 441, 16));
+    const auto path = sample.getFullPathName();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> states { 0 }, wrong { 0 };
+
+    std::thread host ([&]
+    {
+        while (! done.load())
+        {
+            const auto paths = processor->buildStateObject()["samplePaths"];
+            ++states;
+            for (int lane = 0; lane < paths.size(); ++lane)
+                for (int slot = 0; slot < paths[lane].size(); ++slot)
+                    if (const auto p = paths[lane][slot].toString(); p.isNotEmpty() && p != path)
+                        ++wrong;
+        }
+    });
+
+    for (int round = 0; round < 200 || states.load() < 20; ++round)
+    {
+        const auto lane = round % numLanes, slot = (round / numLanes) % 4;
+        if (round % 2 == 0)
+            EXPECT_TRUE (drum.loadSampleIntoSlot (lane, slot, sample));
+        else
+            drum.resetSlot (lane, slot);
+    }
+
+    done = true;
+    host.join();
+    folder.deleteRecursively();
+    EXPECT_EQ (wrong.load(), 0) << "of " << states.load() << " states";
+}
+
 // The message thread edits patterns, the chain and the slots while the audio
 // thread runs blocks and reads the slots under a try-lock, as the render does.
 // Run under ThreadSanitizer to check that every shared value is safe.

@@ -61,6 +61,12 @@ void writeUserFile (const juce::String& text)
         ASSERT_TRUE (userFile().replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
+void writeUserBytes (const juce::MemoryBlock& bytes)
+{
+    ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (userFile().replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock block;
@@ -747,8 +753,7 @@ TEST_F (PresetStoreTest, AFileInAnotherEncodingKeepsItsNames)
     {
         SCOPED_TRACE (c.encoding);
         companyFolder().deleteRecursively();
-        ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (userFile().replaceWithData (c.file.getData(), c.file.getSize()));
+        writeUserBytes (c.file);
 
         auto processor = makeProcessor (false);
         auto& store = processor->presetStore;
@@ -800,8 +805,7 @@ TEST_F (PresetStoreTest, Windows1252NamesThatLookLikeUtf8KeepTheirLetters)
             companyFolder().deleteRecursively();
             const auto text = std::string (R"({"presets":[{"id":"55555555","name":")") + (windows ? name.windows1252 : name.utf8) + "\"}]}";
             const juce::MemoryBlock original (text.data(), text.size());
-            ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
-            ASSERT_TRUE (userFile().replaceWithData (original.getData(), original.getSize()));
+            writeUserBytes (original);
 
             auto processor = makeProcessor (false);
             auto& store = processor->presetStore;
@@ -888,8 +892,7 @@ TEST_F (PresetStoreTest, AFileReadInAnotherEncodingKeepsWholeCharacters)
     {
         SCOPED_TRACE (c.encoding);
         companyFolder().deleteRecursively();
-        ASSERT_TRUE (userFile().getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (userFile().replaceWithData (c.file.getData(), c.file.getSize()));
+        writeUserBytes (c.file);
 
         auto processor = makeProcessor (false);
         auto& store = processor->presetStore;
