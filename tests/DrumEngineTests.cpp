@@ -75,6 +75,43 @@ void editChainAtRandom (DrumProcessor& drum, juce::uint32 maxMs, const std::func
         }
     }
 }
+// Runs a check over and over on a thread of its own, as another thread reads
+// the engine, until stopped; counts the runs and those that found a fault.
+class RepeatedCheck
+{
+public:
+    explicit RepeatedCheck (std::function<bool()> check)
+        : thread ([this, check]
+          {
+              while (! done.load())
+              {
+                  const bool fine = check();
+                  ++runs;
+                  if (! fine)
+                      ++faults;
+              }
+          })
+    {
+    }
+
+    ~RepeatedCheck()
+    {
+        stop();
+    }
+
+    void stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> runs { 0 }, faults { 0 };
+
+private:
+    std::atomic<bool> done { false };
+    std::thread thread; // last: it starts once the counters exist
+};
 } // namespace
 
 TEST (DrumEngine, StartsWithTheKickOnTheQuarterNotesOfSceneOne)
@@ -285,35 +322,27 @@ TEST (DrumEngine, TheAudioThreadCopiesTheChainOnlyWhole)
     auto processor = makeProcessor (false);
     auto& drum = processor->drumProcessor;
 
-    std::atomic<bool> done { false };
-    std::atomic<int> copies { 0 }, torn { 0 };
-
-    std::thread reader ([&]
+    // A copy taken while an edit runs is refused; the reader tries again.
+    RepeatedCheck reader ([&]
     {
         DrumProcessor::ChainCopy copy;
-        while (! done.load())
-        {
-            if (! drum.copyChain (copy))
-                continue;
+        while (! drum.copyChain (copy))
+            std::this_thread::yield();
 
-            ++copies;
-            bool whole = true;
-            for (int i = 1; i < copy.size; ++i)
-                whole = whole && chainKey (copy.entries[(size_t) i - 1]) < chainKey (copy.entries[(size_t) i]);
-            for (int i = copy.size; i < DrumProcessor::maxChainEntries; ++i)
-                whole = whole && chainKey (copy.entries[(size_t) i]) == 0;
-            if (! whole)
-                ++torn;
-        }
+        bool whole = true;
+        for (int i = 1; i < copy.size; ++i)
+            whole = whole && chainKey (copy.entries[(size_t) i - 1]) < chainKey (copy.entries[(size_t) i]);
+        for (int i = copy.size; i < DrumProcessor::maxChainEntries; ++i)
+            whole = whole && chainKey (copy.entries[(size_t) i]) == 0;
+        return whole;
     });
 
     // Edits go on until the reader has taken many copies alongside them.
-    editChainAtRandom (drum, 5000, [&] { return copies.load() >= 50000; });
+    editChainAtRandom (drum, 5000, [&] { return reader.runs.load() >= 50000; });
 
-    done = true;
-    reader.join();
-    EXPECT_GT (copies.load(), 1000);
-    EXPECT_EQ (torn.load(), 0) << "of " << copies.load() << " copies";
+    reader.stop();
+    EXPECT_GT (reader.runs.load(), 1000);
+    EXPECT_EQ (reader.faults.load(), 0) << "of " << reader.runs.load() << " copies";
 }
 
 // A host may save the project from a thread of its own while the message
@@ -324,29 +353,20 @@ TEST (DrumEngine, AStateTakesTheChainOnlyWhole)
     auto& drum = processor->drumProcessor;
     const auto key = [] (const juce::var& entry) { return chainKey ({ (int) entry["scene"], (int) entry["bars"] }); };
 
-    std::atomic<bool> done { false };
-    std::atomic<int> states { 0 }, torn { 0 };
-
-    std::thread host ([&]
+    RepeatedCheck host ([&]
     {
-        while (! done.load())
-        {
-            const auto chain = processor->buildStateObject()["chain"];
-            ++states;
-            bool whole = chain.size() >= 1;
-            for (int i = 1; i < chain.size(); ++i)
-                whole = whole && key (chain[i - 1]) < key (chain[i]);
-            if (! whole)
-                ++torn;
-        }
+        const auto chain = processor->buildStateObject()["chain"];
+        bool whole = chain.size() >= 1;
+        for (int i = 1; i < chain.size(); ++i)
+            whole = whole && key (chain[i - 1]) < key (chain[i]);
+        return whole;
     });
 
-    editChainAtRandom (drum, 2000, [&] { return states.load() >= 500; });
+    editChainAtRandom (drum, 2000, [&] { return host.runs.load() >= 500; });
 
-    done = true;
-    host.join();
-    EXPECT_GT (states.load(), 20);
-    EXPECT_EQ (torn.load(), 0) << "of " << states.load() << " states";
+    host.stop();
+    EXPECT_GT (host.runs.load(), 20);
+    EXPECT_EQ (host.faults.load(), 0) << "of " << host.runs.load() << " states";
 }
 
 // A host may also save while the message thread loads and resets samples:
@@ -362,23 +382,18 @@ TEST (DrumEngine, AStateTakesTheSlotPathsWhileSamplesLoad)
     ASSERT_TRUE (writeWav (sample, 1, 441, 16));
     const auto path = sample.getFullPathName();
 
-    std::atomic<bool> done { false };
-    std::atomic<int> states { 0 }, wrong { 0 };
-
-    std::thread host ([&]
+    RepeatedCheck host ([&]
     {
-        while (! done.load())
-        {
-            const auto paths = processor->buildStateObject()["samplePaths"];
-            ++states;
-            for (int lane = 0; lane < paths.size(); ++lane)
-                for (int slot = 0; slot < paths[lane].size(); ++slot)
-                    if (const auto p = paths[lane][slot].toString(); p.isNotEmpty() && p != path)
-                        ++wrong;
-        }
+        const auto paths = processor->buildStateObject()["samplePaths"];
+        bool named = true;
+        for (int lane = 0; lane < paths.size(); ++lane)
+            for (int slot = 0; slot < paths[lane].size(); ++slot)
+                if (const auto p = paths[lane][slot].toString(); p.isNotEmpty() && p != path)
+                    named = false;
+        return named;
     });
 
-    for (int round = 0; round < 200 || states.load() < 20; ++round)
+    for (int round = 0; round < 200 || host.runs.load() < 20; ++round)
     {
         const auto lane = round % numLanes, slot = (round / numLanes) % 4;
         if (round % 2 == 0)
@@ -387,10 +402,9 @@ TEST (DrumEngine, AStateTakesTheSlotPathsWhileSamplesLoad)
             drum.resetSlot (lane, slot);
     }
 
-    done = true;
-    host.join();
+    host.stop();
     folder.deleteRecursively();
-    EXPECT_EQ (wrong.load(), 0) << "of " << states.load() << " states";
+    EXPECT_EQ (host.faults.load(), 0) << "of " << host.runs.load() << " states";
 }
 
 // The message thread edits patterns, the chain and the slots while the audio
