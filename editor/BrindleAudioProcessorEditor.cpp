@@ -325,14 +325,11 @@ InlineDialog* BrindleAudioProcessorEditor::showDialog (const juce::String& title
     content.addAndMakeVisible (dialog);
     dialog->setBounds (content.getLocalBounds());
 
-    // A dialog opened by the click that closed another (Delete, then the
-    // confirmation) must not take that click's second press as a click outside.
-    if (gestureShield.isVisible())
-        gestureShield.toFront (false);
-
     if (dialog->isShowing())
         dialog->grabKeyboardFocus();
 
+    // The second press of the click that opened it is no click outside.
+    gestureShield.overlayOpened();
     return dialog;
 }
 
@@ -355,7 +352,7 @@ void BrindleAudioProcessorEditor::dismissDialog (InlineDialog* dialog)
 
 void BrindleAudioProcessorEditor::retireOverlay (std::shared_ptr<juce::Component> overlay)
 {
-    gestureShield.arm();
+    gestureShield.overlayClosed();
 
     // Hiding it hands its keyboard focus to the canvas.
     overlay->setVisible (false);

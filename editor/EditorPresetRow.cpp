@@ -292,6 +292,8 @@ void BrindleAudioProcessorEditor::openPresetPanel()
 
     if (presetPanel->isShowing())
         presetPanel->grabKeyboardFocus();
+
+    gestureShield.overlayOpened();
 }
 
 void BrindleAudioProcessorEditor::closePresetPanel (int index)

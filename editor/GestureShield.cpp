@@ -1,16 +1,15 @@
 #include "editor/GestureShield.h"
 
-#include <cmath>
-
 namespace
 {
-// The framework joins presses into a multiple click within this distance.
-constexpr float doubleClickDistance = 8.0f;
+juce::MouseInputSource mainMouse()
+{
+    return juce::Desktop::getInstance().getMainMouseSource();
+}
 } // namespace
 
 GestureShield::GestureShield()
 {
-    setInterceptsMouseClicks (true, false);
     setMouseClickGrabsKeyboardFocus (false);
     setAlwaysOnTop (true);
     setVisible (false);
@@ -18,6 +17,12 @@ GestureShield::GestureShield()
 
 GestureShield::~GestureShield()
 {
+    if (judging)
+        juce::Desktop::getInstance().removeGlobalMouseListener (&pressEnds);
+
+    if (isCurrentlyModal (false))
+        exitModalState (0);
+
     watch (nullptr);
 }
 
@@ -39,72 +44,93 @@ void GestureShield::watch (juce::Component* canvas)
         canvas->addMouseListener (&releases, true);
 }
 
-// Timed from the close, not from the closing press: a slow close (a preset
-// loaded or saved) must not eat into the second press's time, and a busy loop
-// delays the end as it delays the presses.
+void GestureShield::overlayOpened()
+{
+    arm();
+}
+
+void GestureShield::overlayClosed()
+{
+    // isDragging: a button is held.
+    const auto mouse = mainMouse();
+    if (mouse.isDragging() || releases.lastReleasedPress != mouse.getLastMouseDownTime())
+        arm();
+    else
+        disarm();
+}
+
+// However long the open or the close took: the next press is judged by its
+// own time, whenever the queue delivers it.
 void GestureShield::arm()
 {
-    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const auto pressTime = mouse.getLastMouseDownTime();
-    const auto doubleClickTime = juce::MouseEvent::getDoubleClickTimeout();
-
-    // isDragging: a button is held.
-    const bool closedByPress = mouse.isDragging() || releases.lastReleasedPress != pressTime;
-    const bool canStillDoubleClick = juce::Time::getCurrentTime() - pressTime < juce::RelativeTime::milliseconds (doubleClickTime);
-    if (! closedByPress || ! canStillDoubleClick)
-        return;
-
-    closingPressTime = pressTime;
-    closingPressPosition = mouse.getLastMouseDownPosition();
-    armedAt = juce::Time::getMillisecondCounter();
+    armed = true;
+    armedAtClick = juce::Desktop::getInstance().getMouseButtonClickCounter();
 
     if (auto* parent = getParentComponent())
         setBounds (parent->getLocalBounds());
 
     setVisible (true);
     toFront (false);
-    startTimer (doubleClickTime);
 }
 
-bool GestureShield::pressWouldContinueGesture (juce::Point<int> local) const
+void GestureShield::disarm()
 {
-    // A press since the closing one began a gesture of its own.
-    if (juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() != closingPressTime)
-        return false;
-
-    const auto onScreen = localPointToGlobal (local.toFloat());
-    return std::abs (onScreen.x - closingPressPosition.x) < doubleClickDistance
-           && std::abs (onScreen.y - closingPressPosition.y) < doubleClickDistance;
-}
-
-bool GestureShield::hitTest (int x, int y)
-{
-    return holdingPress || pressWouldContinueGesture ({ x, y });
-}
-
-void GestureShield::mouseDown (const juce::MouseEvent&)
-{
-    holdingPress = true;
-}
-
-void GestureShield::mouseUp (const juce::MouseEvent&)
-{
-    holdingPress = false;
-    if (! isTimerRunning())
+    armed = false;
+    if (! judging)
         setVisible (false);
 }
 
-// The framework's timers may fire early: the end waits for the full time.
-void GestureShield::timerCallback()
+// The framework asks this while it looks for the component under a new press,
+// before it registers the press (the native window has set the button held).
+// The shield never takes a press itself; it becomes modal for this one, so
+// that the framework asks it once more, with the press registered.
+bool GestureShield::hitTest (int, int)
 {
-    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - armedAt);
-    if (elapsed < juce::MouseEvent::getDoubleClickTimeout())
+    const bool pressOnItsWay = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && ! mainMouse().isDragging();
+
+    // Another modal component (a menu, a file chooser) keeps its own say.
+    if (armed && pressOnItsWay && ! judging && getCurrentlyModalComponent() == nullptr)
     {
-        startTimer (juce::MouseEvent::getDoubleClickTimeout() - elapsed);
-        return;
+        judging = true;
+        juce::Desktop::getInstance().addGlobalMouseListener (&pressEnds);
+        enterModalState (false);
     }
 
-    stopTimer();
-    if (! holdingPress)
+    return false;
+}
+
+bool GestureShield::canModalEventBeSentToComponent (const juce::Component*)
+{
+    judgePress();
+    return ! swallowing;
+}
+
+// A blocked press is swallowed: no beep, no window brought forward.
+void GestureShield::inputAttemptWhenModal() {}
+
+void GestureShield::judgePress()
+{
+    const auto mouse = mainMouse();
+    const auto click = juce::Desktop::getInstance().getMouseButtonClickCounter();
+    if (! judging || ! mouse.isDragging() || click == judgedClick)
+        return;
+
+    // The first press after the overlay changed settles it, either way.
+    judgedClick = click;
+    swallowing = armed && click == armedAtClick + 1 && mouse.getNumberOfMultipleClicks() > 1;
+    armed = false;
+}
+
+void GestureShield::endPress()
+{
+    releases.lastReleasedPress = mainMouse().getLastMouseDownTime();
+    swallowing = false;
+    judging = false;
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressEnds);
+
+    if (isCurrentlyModal (false))
+        exitModalState (0);
+
+    if (! armed)
         setVisible (false);
 }

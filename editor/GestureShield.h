@@ -2,27 +2,35 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Swallows the rest of a double-click whose first click closed an overlay, so
-// that its second press (with the drag and release that follow) does not land
-// on the page beneath. It lies over the canvas for the double-click time after
-// the close and takes only a press where the closing one was, with no other
-// press between them; everything else passes through. It never takes the
-// keyboard focus: a dialog that the closing click opened keeps its keys.
-class GestureShield : public juce::Component,
-                      private juce::Timer
+// Swallows the rest of a double-click whose first click opened or closed an
+// overlay, so that its second press (with the drag and release that follow)
+// neither closes the overlay it opened nor lands on the page beneath the one
+// it closed.
+//
+// Whether a press continues that click is the framework's own verdict: the
+// press must be the first one since the overlay changed, and the framework
+// must count it as a further click (the hand's times of the two presses, the
+// place, the button). That verdict exists only once the press is registered,
+// after the framework chose the component it goes to, so the shield vetoes it
+// there, through the framework's modal-input check: while a press is on its
+// way it is the modal component for that press alone, and it blocks nothing
+// but a continuing press. Moves, hover and keys always pass, and it never
+// takes the keyboard focus.
+class GestureShield : public juce::Component
 {
 public:
     GestureShield();
     ~GestureShield() override;
 
-    // After an overlay closed: covers the canvas while the press that closed
-    // it can still become a double-click. A close by a key, or by a press
-    // older than the double-click time, arms nothing.
-    void arm();
+    // An overlay opened: the rest of the click that opened it must not reach it.
+    void overlayOpened();
+    // An overlay closed: after a press, the rest of its double-click is
+    // swallowed; after a key, the gesture is over and nothing is.
+    void overlayClosed();
 
     bool hitTest (int x, int y) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
+    bool canModalEventBeSentToComponent (const juce::Component* target) override;
+    void inputAttemptWhenModal() override;
     void parentHierarchyChanged() override;
 
 private:
@@ -36,16 +44,29 @@ private:
         juce::Time lastReleasedPress;
     };
 
-    void timerCallback() override;
-    bool pressWouldContinueGesture (juce::Point<int> local) const;
+    // A press ends where every listener hears of it, also one the shield blocked.
+    struct PressEndWatcher : juce::MouseListener
+    {
+        explicit PressEndWatcher (GestureShield& owner) : shield (owner) {}
+        void mouseUp (const juce::MouseEvent&) override { shield.endPress(); }
+        GestureShield& shield;
+    };
+
+    void arm();
+    void disarm();
+    void judgePress();
+    void endPress();
     void watch (juce::Component* canvas);
 
     ReleaseWatcher releases;
+    PressEndWatcher pressEnds { *this };
     juce::Component::SafePointer<juce::Component> watchedCanvas;
-    juce::Time closingPressTime;
-    juce::Point<float> closingPressPosition; // on the screen
-    juce::uint32 armedAt = 0;
-    bool holdingPress = false;
+
+    bool armed = false;
+    int armedAtClick = 0;      // the desktop's press count when the overlay changed
+    bool judging = false;      // a press is on its way: the shield is modal for it
+    int judgedClick = 0;       // the desktop's press count at the press judged last
+    bool swallowing = false;   // that press continues the click, and is held
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GestureShield)
 };

@@ -236,18 +236,31 @@ struct PointerOnScreen
     }
 
     // The target may be gone after the first click: both go to where it was.
+    // The second press comes 120 ms after the first, by the hand's clock.
     void doubleClick (juce::Component& target, juce::Point<float> local)
     {
         const auto at = top.getLocalPoint (&target, local);
-        for (int click = 0; click < 2; ++click)
-        {
-            if (click > 0)
-                pumpMessages (40);
-            send (at, {});
-            send (at, juce::ModifierKeys::leftButtonModifier);
-            send (at, {});
-        }
+        const auto first = now();
+        clickStamped (at, first);
+        pumpMessages (40);
+        clickStamped (at, first + 120);
     }
+
+    // A click whose press the hand made at pressTime and released 60 ms later,
+    // whenever the queue delivers it: a click that waited while a slow handler ran.
+    void clickStamped (juce::Point<float> positionInTop, juce::int64 pressTime)
+    {
+        send (positionInTop, {}, pressTime);
+        send (positionInTop, juce::ModifierKeys::leftButtonModifier, pressTime);
+        send (positionInTop, {}, pressTime + 60);
+    }
+
+    // The hand's clock, which stamps the events: the wall clock, shifted by
+    // the time let pass without waiting and by any offset set (the framework
+    // stamps events with the display server's clock, which need not agree).
+    juce::int64 now() const { return juce::Time::currentTimeMillis() + clockOffset; }
+    void letTimePass (int milliseconds) { clockOffset += milliseconds; }
+    juce::int64 clockOffset = 0;
 
     // A key as the window delivers it: to the component with the keyboard
     // focus and on up its parents until one uses it.
@@ -262,14 +275,22 @@ struct PointerOnScreen
     }
 
     // On X11 the hover checks read the real pointer, so it is warped there too.
+    // The buttons held are set first, as the native window does.
     void send (juce::Point<float> positionInTop, juce::ModifierKeys modifiers)
     {
+        send (positionInTop, modifiers, now());
+    }
+
+    void send (juce::Point<float> positionInTop, juce::ModifierKeys modifiers, juce::int64 time)
+    {
         juce::Desktop::setMousePosition (top.localPointToGlobal (positionInTop).roundToInt());
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
+                                                   .withFlags (modifiers.getRawFlags());
 
         if (auto* peer = top.getPeer())
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInTop, modifiers,
                                     juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+                                    juce::MouseInputSource::defaultOrientation, time);
     }
 
     juce::Component& top;

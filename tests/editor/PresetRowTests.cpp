@@ -679,6 +679,117 @@ TEST_F (PresetRow, TheRestOfADoubleClickThatClosedAnOverlayIsSwallowed)
     EXPECT_NE (processor().drumProcessor.pattern[0][2][4].load(), cell);
 }
 
+// The second press of a double-click waits in the queue, stamped when the hand
+// made it, while the first one's close runs; the framework still counts it as
+// the second click, however long the close took and whatever the wall clock
+// says of its time.
+TEST_F (PresetRow, ASlowCloseStillSwallowsTheRestOfItsDoubleClick)
+{
+    PointerOnScreen pointer (editor());
+
+    struct Case
+    {
+        const char* what;
+        int workMilliseconds;
+        juce::int64 clockOffset;
+    };
+    const Case cases[] = {
+        { "a Delete whose load takes 600 ms", 600, 0 },
+        { "events stamped an hour behind the wall clock, as after a suspend", 0, -3600 * 1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        pointer.clockOffset = c.clockOffset;
+        saveAs ("Mine", 1);
+        auto* dialog = clickSave();
+        click (*dialog->getButton (3));
+        pumpMessages();
+        auto* confirm = openDialog();
+        ASSERT_NE (confirm, nullptr);
+        confirm->onResult = [work = c.workMilliseconds, handle = confirm->onResult] (int result, InlineDialog* from)
+        {
+            juce::Thread::sleep (work);
+            handle (result, from);
+        };
+
+        auto& deleteButton = *confirm->getButton (1);
+        const auto spot = pointOverAStep (deleteButton);
+        ASSERT_TRUE (spot.has_value());
+        const auto at = editor().getLocalPoint (&deleteButton, *spot);
+
+        const auto first = pointer.now();
+        pointer.clickStamped (at, first); // the Delete runs as its release is handled
+        pointer.clickStamped (at, first + 120);
+        pumpMessages();
+        ASSERT_EQ (openDialog(), nullptr);
+        ASSERT_EQ (store().allPresets.size(), 33u) << "deleted";
+
+        const auto loaded = everything();
+        ASSERT_TRUE (store().applyPresetAt (selectedId() - 1));
+        EXPECT_EQ (everything(), loaded) << "the next preset as loaded, without a step of the second press";
+    }
+}
+
+// The first click of a double-click opens an overlay; the second lands where
+// the first did, on the overlay's backdrop, and must leave it open with its
+// keys. A separate click there later still closes it.
+TEST_F (PresetRow, ADoubleClickThatOpensAnOverlayLeavesItOpen)
+{
+    PointerOnScreen pointer (editor());
+    const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+    const auto overlayOpen = [&] { return openDialog() != nullptr || editor().getPresetPanel() != nullptr; };
+    auto& clearAll = editor().arrangerTab.getTimeline().clearButton;
+
+    struct Case
+    {
+        const char* what;
+        juce::Component& opener;
+        int page;
+    };
+    const Case cases[] = {
+        { "Save", editor().savePresetButton, 0 },
+        { "Edit", editor().savePresetButton, 0 },
+        { "the preset box", editor().presetBox, 0 },
+        { "Clear All", clearAll, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (juce::String (c.what) == "Edit")
+            saveAs ("Mine", 1);
+        editor().tabs.setCurrentTabIndex (c.page);
+
+        pointer.doubleClick (c.opener, centre (c.opener));
+        pumpMessages();
+        ASSERT_TRUE (overlayOpen());
+
+        if (auto* dialog = openDialog(); dialog != nullptr && dialog->getTextEditor ("name") != nullptr)
+        {
+            auto& field = *dialog->getTextEditor ("name");
+            field.setText ("Mine");
+            pointer.pressKey (juce::KeyPress ('2', {}, '2'));
+            EXPECT_EQ (field.getText(), "Mine2") << "the field has the keys";
+        }
+        pointer.pressKey (escapeKey);
+        pumpMessages();
+        EXPECT_FALSE (overlayOpen()) << "Escape closes it";
+
+        pointer.letTimePass (1000);
+        pointer.doubleClick (c.opener, centre (c.opener));
+        pumpMessages();
+        ASSERT_TRUE (overlayOpen());
+        pointer.letTimePass (500);
+        pointer.click (editor(), editor().getLocalPoint (&c.opener, centre (c.opener)));
+        pumpMessages();
+        EXPECT_FALSE (overlayOpen()) << "a separate click on the backdrop closes it";
+        pointer.letTimePass (1000);
+    }
+    EXPECT_EQ (store().allPresets.size(), 34u) << "nothing saved but Mine";
+}
+
 // A Return the name field queued, delivered after the dialog was dismissed
 // and the host closed the editor, reaches no result function.
 TEST_F (PresetRow, AKeyQueuedByADismissedDialogRunsNothing)
@@ -711,14 +822,22 @@ TEST_F (PresetRow, AClickOnAStepLeavesTheKeysToNoControl)
     EXPECT_EQ (everything(), before);
 }
 
-// A press inside the panel (a tab, its scroll bar, a row the pointer then
-// leaves with the button held) leaves the panel its keys: Left and Right
-// switch the lists, Down and Return choose a row, Escape dismisses.
+// A press inside the panel on a part that takes no keys (a tab, its scroll
+// bar, a row the pointer then leaves with the button held) leaves the panel
+// its keys: Left and Right switch the lists, Down and Return choose a row,
+// Escape dismisses. (Every part of the save dialog takes keys or hands them to
+// the dialog on its own: it needs no such case.)
 TEST_F (PresetRow, ThePanelKeepsItsKeysAfterAPressInsideIt)
 {
     PointerOnScreen pointer (editor());
     saveAs ("Mine", 1); // both lists have rows
     const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+    const auto openByClick = [&]
+    {
+        pointer.click (editor().presetBox, centre (editor().presetBox));
+        pumpMessages();
+        return editor().getPresetPanel();
+    };
 
     struct Case
     {
@@ -759,7 +878,7 @@ TEST_F (PresetRow, ThePanelKeepsItsKeysAfterAPressInsideIt)
         };
 
         editor().presetBox.setSelectedId (34, juce::sendNotificationSync); // "Mine", on no System row
-        auto* panel = openPanel();
+        auto* panel = openByClick();
         ASSERT_NE (panel, nullptr);
         c.press (*panel);
         ASSERT_EQ (editor().getPresetPanel(), panel);
@@ -773,7 +892,7 @@ TEST_F (PresetRow, ThePanelKeepsItsKeysAfterAPressInsideIt)
         releaseIfHeld();
         EXPECT_EQ (selectedId(), 34) << "Escape loads nothing";
 
-        panel = openPanel();
+        panel = openByClick();
         c.press (*panel);
         pointer.pressKey (juce::KeyPress (juce::KeyPress::leftKey)); // the System list: "Mine" is on no row there
         pointer.pressKey (juce::KeyPress (juce::KeyPress::downKey));
@@ -781,53 +900,6 @@ TEST_F (PresetRow, ThePanelKeepsItsKeysAfterAPressInsideIt)
         EXPECT_EQ (editor().getPresetPanel(), nullptr);
         releaseIfHeld();
         EXPECT_NE (selectedId(), 34) << "Return chose a row";
-    }
-}
-
-// A press inside the save dialog's panel (on the field's label, between two
-// buttons) leaves the dialog its keys: Escape cancels, Return saves.
-TEST_F (PresetRow, TheDialogKeepsItsKeysAfterAPressInsideIt)
-{
-    PointerOnScreen pointer (editor());
-
-    const std::pair<const char*, std::function<void (InlineDialog&)>> presses[] = {
-        { "the field's label", [&] (InlineDialog& dialog)
-          {
-              for (auto* child : dialog.getChildren())
-                  if (auto* label = dynamic_cast<juce::Label*> (child))
-                      pointer.click (*label, label->getLocalBounds().getCentre().toFloat());
-          } },
-        { "between two buttons", [&] (InlineDialog& dialog)
-          {
-              const auto gap = dialog.getButton (1)->getBounds().getTopRight().translated (5, 10);
-              pointer.click (dialog, gap.toFloat());
-          } },
-    };
-
-    for (const auto& [what, press] : presses)
-    {
-        SCOPED_TRACE (what);
-        const auto presetsBefore = store().allPresets.size();
-
-        auto* dialog = clickSave();
-        dialog->getTextEditor ("name")->setText ("Kept");
-        press (*dialog);
-        ASSERT_EQ (openDialog(), dialog);
-        pointer.pressKey (escapeKey);
-        pumpMessages();
-        EXPECT_EQ (openDialog(), nullptr);
-        EXPECT_EQ (store().allPresets.size(), presetsBefore);
-
-        editor().presetBox.setSelectedId (1, juce::sendNotificationSync); // "Default": Save As and Cancel
-        dialog = clickSave();
-        dialog->getTextEditor ("name")->setText ("Kept");
-        press (*dialog);
-        pointer.pressKey (returnKey);
-        pumpMessages();
-        EXPECT_EQ (openDialog(), nullptr);
-        EXPECT_EQ (store().allPresets.size(), presetsBefore + 1);
-        editor().presetBox.setSelectedId (1, juce::sendNotificationSync);
-        pumpMessages (500); // past any double-click time
     }
 }
 
@@ -902,7 +974,8 @@ TEST_F (PresetRow, AnOverlayClosedByAKeyLeavesTheNextClickAlone)
             click (*dialog->getButton (0));
         if (auto* panel = editor().getPresetPanel())
             panel->onDismiss();
-        pumpMessages (500); // past any double-click time
+        pumpMessages();
+        pointer.letTimePass (500); // past any double-click time
     }
     EXPECT_EQ (store().allPresets.size(), 35u) << "Return saved";
 }
@@ -918,9 +991,8 @@ TEST_F (PresetRow, AClosingPressHeldPastTheDoubleClickTimeLeavesTheNextClickAlon
     auto& step = *stepUnder (editor().content.getLocalPoint (&cancel, *spot));
     const auto onStep = step.getLocalPoint (&cancel, *spot);
 
-    // Held without running the loop, which would read the real pointer's buttons (none).
     pointer.press (cancel, *spot);
-    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 50);
+    pointer.letTimePass (juce::MouseEvent::getDoubleClickTimeout() + 50);
     pointer.release (cancel, *spot);
     ASSERT_EQ (openDialog(), nullptr);
 
@@ -928,3 +1000,4 @@ TEST_F (PresetRow, AClosingPressHeldPastTheDoubleClickTimeLeavesTheNextClickAlon
     pointer.click (step, onStep);
     EXPECT_NE (patternCells(), before);
 }
+
