@@ -125,8 +125,10 @@ void DemoController::onTick (double beat)
         applyStep (nextStep);
     else if (closureHit)
     {
+        // The block that sees the stop releases every voice: the hit waits
+        // until that block has been rendered, or it is cut to a click.
         stopTransportForClosure();
-        closureTicks = 2;
+        closureTicks = ticksSpanningTwoBlocks();
     }
     else
         stop ({}, true);

@@ -38,9 +38,7 @@ void ScriptedRun::start()
     editor.drumTab.setFollow (true);
     onStart();
 
-    // Two audio blocks' worth of 60 Hz ticks, so the stop has reached the render.
-    const auto blockMs = 2.0 * processor.getBlockSize() * 1000.0 / juce::jmax (processor.getSampleRate(), 1.0);
-    startDelayTicks = juce::jmax (2, (int) std::lround (blockMs * 60.0 / 1000.0));
+    startDelayTicks = ticksSpanningTwoBlocks(); // the stop above reaches the render first
 
     running = true;
     startTimerHz (60);
@@ -108,6 +106,13 @@ void ScriptedRun::selectPresetAt (int index, double beat)
         editor.presetBox.setSelectedId (index + 1, juce::sendNotificationSync);
     else if (editor.presetBox.onChange)
         editor.presetBox.onChange(); // the same preset is loaded again
+}
+
+int ScriptedRun::ticksSpanningTwoBlocks() const
+{
+    const auto& processor = editor.processor;
+    const auto twoBlocksMs = 2.0 * processor.getBlockSize() * 1000.0 / juce::jmax (processor.getSampleRate(), 1.0);
+    return juce::jmax (2, (int) std::lround (twoBlocksMs * 60.0 / 1000.0));
 }
 
 bool ScriptedRun::consumeTick()

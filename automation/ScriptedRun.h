@@ -36,6 +36,10 @@ protected:
     virtual bool consumeTick();
     virtual void onStopped();
 
+    // 60 Hz ticks spanning two audio blocks at the current block size, at
+    // least two: a change of the transport made now has been rendered by then.
+    int ticksSpanningTwoBlocks() const;
+
     BrindleAudioProcessorEditor& editor;
 
 private:

@@ -291,8 +291,11 @@ bool PresetStore::changeUserPresets (const std::function<bool (std::vector<Prese
             break;
 
         case Content::presets:
+            // The write changes its bytes (not read as UTF-8) or drops what
+            // the list leaves out: keys beside it, entries that make no preset.
             records = recordsKeepingIds (reading.list);
-            backUpFirst = reading.foreignEncoding; // not read as UTF-8: its bytes change
+            backUpFirst = reading.foreignEncoding || reading.keysBesideList
+                          || records.size() != (size_t) reading.list.size();
             break;
 
         // A damaged or emptied file lost what this store still shows.

@@ -22,10 +22,12 @@ public:
 
     // Each of these re-reads the user file first, so that saves from another
     // process or instance survive, and writes it whole, holding the file's
-    // lock throughout. A file gone bad (damaged, or emptied while this store
-    // shows presets) is backed up and replaced by the presets shown here; an
-    // unreadable or write-protected file, a lock not obtained or a failed
-    // write fail the change, and then nothing changes.
+    // lock throughout. A file in another encoding, or one holding what the
+    // list leaves out (entries it skips, keys beside "presets"), is backed up
+    // before it is rewritten. A file gone bad (damaged, or emptied while this
+    // store shows presets) is backed up and replaced by the presets shown
+    // here; an unreadable or write-protected file, a lock not obtained or a
+    // failed write fail the change, and then nothing changes.
     juce::String savePresetAs (const juce::String& name);
 
     // As savePresetAs, with a given state object in place of the current state.

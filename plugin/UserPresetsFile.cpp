@@ -227,11 +227,18 @@ UserPresetsFile::Reading UserPresetsFile::read() const
 
     // JUCE counts arrays as objects too: ask for the array first.
     if (parsed.isArray())
+    {
         reading.list = parsed;
-    else if (parsed.getDynamicObject() != nullptr && parsed["presets"].isArray())
+    }
+    else if (const auto* object = parsed.getDynamicObject(); object != nullptr && parsed["presets"].isArray())
+    {
         reading.list = parsed["presets"];
+        reading.keysBesideList = object->getProperties().size() > 1; // "presets" counts once
+    }
     else
+    {
         return reading;
+    }
 
     reading.content = Content::presets;
     return reading;

@@ -28,6 +28,7 @@ public:
         juce::var list;               // the preset objects, when the content is a list
         juce::MemoryBlock bytes;      // the file as read
         bool foreignEncoding = false; // not read as UTF-8: the next write changes its bytes
+        bool keysBesideList = false;  // an object with keys other than "presets", which no write keeps
     };
 
     explicit UserPresetsFile (const juce::File& presetsFile);

@@ -505,6 +505,59 @@ TEST_F (PresetStoreTest, KeepsACopyOfADamagedFileBeforeReplacingIt)
     }
 }
 
+// A save rewrites the file from the list alone: a file holding more than the
+// list shows (entries it skips, keys beside "presets") is kept as it was
+// before its first rewrite, which leaves nothing more to keep.
+TEST_F (PresetStoreTest, KeepsACopyOfWhatTheListLeavesOutBeforeTheFirstRewrite)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::StringArray loaded;
+        bool backedUp;
+    };
+
+    const Case cases[] {
+        { "an entry without a name", R"({"presets":[{"id":"1","name":"First"},{"id":"2","nme":"Typo"}]})", { "First" }, true },
+        { "keys beside the list", R"({"version":3,"presets":[{"id":"1","name":"First"},{"id":"2","name":"Second"}],"favourites":["2"]})",
+          { "First", "Second" }, true },
+        { "an entry that is no object", R"([{"id":"1","name":"First"},"Second"])", { "First" }, true },
+        { "a sound file", R"({"presets":[{"id":"1","name":"First"}]})", { "First" }, false },
+        { "an empty list", R"({"presets":[]})", {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        companyFolder().deleteRecursively();
+        writeUserFile (c.text);
+        const auto original = bytesOf (userFile());
+
+        // The last save comes from another instance that read the file as it was.
+        auto one = makeProcessor (false);
+        auto other = makeProcessor (false);
+        EXPECT_EQ (userNames (other->presetStore), c.loaded);
+
+        auto names = c.loaded;
+        for (auto* store : { &one->presetStore, &one->presetStore, &other->presetStore })
+        {
+            const auto name = "Saved " + juce::String (names.size());
+            ASSERT_TRUE (store->savePresetAs (name).isNotEmpty());
+            names.add (name);
+            EXPECT_EQ (namesInFile(), names);
+            EXPECT_EQ (userFileContent().getDynamicObject()->getProperties().size(), 1);
+
+            EXPECT_EQ (backupFile().existsAsFile(), c.backedUp);
+            if (c.backedUp)
+            {
+                EXPECT_TRUE (bytesOf (backupFile()) == original);
+            }
+            EXPECT_FALSE (userFile().getSiblingFile ("UserPresets.json.bak1").exists());
+        }
+    }
+}
+
 // A damaged or emptied file lost what the store still shows: every change
 // writes those presets back, after a copy of the damaged file.
 TEST_F (PresetStoreTest, AFileGoneBadKeepsThePresetsTheStoreShows)

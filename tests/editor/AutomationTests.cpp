@@ -304,6 +304,114 @@ TEST (DemoRun, ClosingHitAfterTheLastBoundary)
     }
 }
 
+namespace
+{
+// The standalone as a sound card drives it: blocks rendered on the test's
+// thread at the card's pace, the demo's 60 Hz ticks in between at theirs.
+struct DeviceTimeline
+{
+    DeviceTimeline (BrindleAudioProcessor& p, juce::Timer& runTimer, int size)
+        : processor (p), timer (runTimer), blockSize (size), buffer (p.getTotalNumOutputChannels(), size)
+    {
+        processor.setRateAndBufferSizeDetails (rate, blockSize); // as the app's audio player does
+        processor.prepareToPlay (rate, blockSize);
+    }
+
+    // Whichever of the next block and the next tick is due first; a block due
+    // at the same moment goes first.
+    void advance()
+    {
+        if ((double) blocks * blockSize / rate <= (double) ticks / 60.0)
+            renderBlock();
+        else
+        {
+            ++ticks;
+            timer.timerCallback();
+        }
+    }
+
+    void renderBlock()
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        ++blocks;
+    }
+
+    void renderSeconds (double seconds)
+    {
+        for (auto left = (int) (seconds * rate); left > 0; left -= blockSize)
+            renderBlock();
+    }
+
+    static constexpr double rate = 44100.0;
+    BrindleAudioProcessor& processor;
+    juce::Timer& timer;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::vector<float> output; // main output, left channel
+    int blocks = 0;
+    int ticks = 0;
+};
+
+// How long a hit sounds, in samples: from the first one above -60 dB at or
+// after from to the last one.
+int soundingSamples (const std::vector<float>& output, size_t from)
+{
+    constexpr float threshold = 0.001f;
+    int first = -1, last = -1;
+    for (auto i = from; i < output.size(); ++i)
+    {
+        if (std::abs (output[i]) > threshold)
+        {
+            first = first < 0 ? (int) i : first;
+            last = (int) i;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+} // namespace
+
+// The stop releases every voice in the block that sees it: the closing hit
+// must start in a later block, or it is cut to a 5 ms click. A block of 4096
+// samples spans more than the two ticks after the stop.
+TEST (DemoRun, ClosingHitSoundsWholeAtAnyBlockSize)
+{
+    for (const int blockSize : { 512, 4096 })
+    {
+        RunFixture fixture;
+        auto& drum = fixture.processor->drumProcessor;
+        engine_test::clearPattern (drum);
+        for (auto& scene : drum.pattern)
+            scene[0][0] = 1; // the closing hit is one kick, wherever it is taken from
+
+        auto& demo = fixture.editor->demoController;
+        DeviceTimeline device (*fixture.processor, demo, blockSize);
+        demo.setScript (R"({"closureHit": true, "steps": [{"bars": 1}]})");
+        demo.start();
+        ASSERT_TRUE (demo.isRunning());
+
+        while (demo.isRunning() && device.output.size() < 10 * (size_t) DeviceTimeline::rate)
+            device.advance();
+        ASSERT_FALSE (demo.isRunning()) << blockSize;
+        ASSERT_FALSE (fixture.processor->transportPlaying.load());
+
+        const auto hitFrom = device.output.size(); // the hit is pending for the next block
+        device.renderSeconds (1.0);
+        const auto closing = soundingSamples (device.output, hitFrom);
+
+        // The same kick once everything is quiet, in a block of its own.
+        const auto aloneFrom = device.output.size();
+        drum.pendingHits[0] = 1.0f;
+        device.renderSeconds (1.0);
+        const auto alone = soundingSamples (device.output, aloneFrom);
+
+        EXPECT_GT (alone, (int) (0.1 * DeviceTimeline::rate)) << blockSize;
+        EXPECT_EQ (closing, alone) << blockSize;
+    }
+}
+
 TEST (DemoRun, WithoutClosingHitTheLastBoundaryStopsAtOnce)
 {
     RunFixture fixture;
