@@ -460,19 +460,17 @@ bool DrumProcessor::loadSampleIntoSlot (int lane, int slot, const juce::File& fi
     if (! decodeAll (*reader, audio))
         return false;
 
-    auto name = makeDisplayName (file);
-    auto path = file.getFullPathName();
+    auto& target = slots[(size_t) lane][(size_t) slot];
 
     {
         const juce::ScopedLock lock (sampleLock);
-        auto& target = slots[(size_t) lane][(size_t) slot];
         std::swap (target.buffer, audio);
-        std::swap (target.name, name);
-        std::swap (target.path, path);
         target.sampleRate = reader->sampleRate;
         target.missing = false;
         target.resetSettings();
     }
+
+    storeNameAndPath (target, makeDisplayName (file), file.getFullPathName());
 
     // The slot's previous audio is freed here, outside the lock.
     return true;
@@ -504,15 +502,16 @@ void DrumProcessor::markSlotMissing (int lane, int slot, const juce::String& pat
     if (! isLane (lane) || ! isSlot (slot))
         return;
 
-    const auto name = shortenedDisplayName (baseNameOfPath (path));
-
-    const juce::ScopedLock lock (sampleLock);
     auto& target = slots[(size_t) lane][(size_t) slot];
-    target.buffer.setSize (0, 0);
-    target.name = name;
-    target.path = path;
-    target.missing = true;
-    target.resetSettings();
+
+    {
+        const juce::ScopedLock lock (sampleLock);
+        target.buffer.setSize (0, 0);
+        target.missing = true;
+        target.resetSettings();
+    }
+
+    storeNameAndPath (target, shortenedDisplayName (baseNameOfPath (path)), path);
 }
 
 void DrumProcessor::resetSlot (int lane, int slot)
@@ -525,29 +524,29 @@ void DrumProcessor::resetSlot (int lane, int slot)
 
     if ((size_t) slot >= builtIn.size())
     {
-        const juce::ScopedLock lock (sampleLock);
-        target.buffer.setSize (0, 0);
-        target.name = {};
-        target.path = {};
-        target.missing = false;
-        target.resetSettings();
+        {
+            const juce::ScopedLock lock (sampleLock);
+            target.buffer.setSize (0, 0);
+            target.missing = false;
+            target.resetSettings();
+        }
+
+        storeNameAndPath (target, {}, {});
         return;
     }
 
     const auto& sample = builtIn[(size_t) slot];
     juce::AudioBuffer<float> audio (sample.buffer);
-    auto name = sample.name;
-    juce::String path;
 
     {
         const juce::ScopedLock lock (sampleLock);
         std::swap (target.buffer, audio);
-        std::swap (target.name, name);
-        std::swap (target.path, path);
         target.sampleRate = sample.sampleRate;
         target.missing = false;
         target.resetSettings();
     }
+
+    storeNameAndPath (target, sample.name, {});
 }
 
 juce::String DrumProcessor::makeDisplayName (const juce::File& file)
@@ -555,16 +554,26 @@ juce::String DrumProcessor::makeDisplayName (const juce::File& file)
     return shortenedDisplayName (file.getFileNameWithoutExtension());
 }
 
-// A host may save its state from a thread of its own while a load changes them.
+// A host may save its state from a thread of its own while a load changes
+// them. Their lock is not the sample lock, so a reader never makes the render
+// skip a block; and a load takes it only after leaving the sample lock, so a
+// reader never keeps the sample lock held longer either.
+void DrumProcessor::storeNameAndPath (SampleSlot& slot, juce::String name, juce::String path)
+{
+    const juce::ScopedLock lock (namesAndPathsLock);
+    slot.name = std::move (name);
+    slot.path = std::move (path);
+}
+
 juce::String DrumProcessor::getSlotName (int lane, int slot) const
 {
-    const juce::ScopedLock lock (sampleLock);
+    const juce::ScopedLock lock (namesAndPathsLock);
     return isLane (lane) && isSlot (slot) ? slots[(size_t) lane][(size_t) slot].name : juce::String();
 }
 
 juce::String DrumProcessor::getSlotPath (int lane, int slot) const
 {
-    const juce::ScopedLock lock (sampleLock);
+    const juce::ScopedLock lock (namesAndPathsLock);
     return isLane (lane) && isSlot (slot) ? slots[(size_t) lane][(size_t) slot].path : juce::String();
 }
 

@@ -23,8 +23,9 @@
 // Two threads share it without a general lock. The message thread writes the
 // pattern data as whole values and calls the edit operations; the audio thread
 // reads them at its next block. Everything that crosses the threads is atomic.
-// Only the slots' audio, names and paths sit behind sampleLock, which the
-// audio thread only ever try-enters.
+// Only the slots' audio sits behind sampleLock, which the audio thread only
+// ever try-enters. The slots' names and paths sit behind a lock of their own
+// that the audio thread never takes, so reading them costs the render nothing.
 class DrumProcessor
 {
 public:
@@ -67,7 +68,8 @@ public:
     void resetSlot (int lane, int slot);
     static juce::String makeDisplayName (const juce::File& file);
 
-    // Any thread but the audio thread: they wait for the sample lock.
+    // Any thread but the audio thread (a host may save its state from its
+    // own); they never hold up the render.
     juce::String getSlotName (int lane, int slot) const;
     juce::String getSlotPath (int lane, int slot) const;
     bool isSlotEmpty (int lane, int slot) const;
@@ -165,6 +167,7 @@ public:
     juce::AudioFormatManager formatManager;
 
 private:
+    void storeNameAndPath (SampleSlot& slot, juce::String name, juce::String path);
     void startLaneVoice (int lane, int slot, float velocity);
     void applySlotCutRequest (int lane);
     void resyncLanes (int scene, double positionBeats, bool sync, int rateIndex, double swing);
@@ -172,6 +175,9 @@ private:
     int stepRateIndex() const;
     void beginChainEdit() noexcept;
     void endChainEdit() noexcept;
+
+    // Guards the slots' names and paths; never taken together with sampleLock.
+    juce::CriticalSection namesAndPathsLock;
 
     juce::AudioProcessorValueTreeState& parameters;
     const std::atomic<float>* rateParameter = nullptr;

@@ -4,9 +4,11 @@
 
 #include <atomic>
 
-// One of a lane's four sample slots. The audio, name, path and missing flag
-// change only under the engine's sample lock. The sample rate and the seven
-// settings are read by the audio thread without it, so they are atomic.
+// One of a lane's four sample slots. The audio and missing flag change only
+// under the engine's sample lock, the name and path only under the engine's
+// lock for them, which the audio thread never takes. The sample rate and the
+// seven settings are read by the audio thread without a lock, so they are
+// atomic.
 struct SampleSlot
 {
     juce::AudioBuffer<float> buffer;

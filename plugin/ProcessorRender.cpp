@@ -118,11 +118,15 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto transport = readTransport();
     playPositionBeats = transport.positionBeats;
 
+    // A host state load sets restoring again after the apply has raised the
+    // generation. A block in between leaves the new generation unseen, so the
+    // first block after the restore handles the reload in full.
     const int generation = stateGeneration.load();
-    const bool stateReloaded = generation != lastSeenGeneration;
-    lastSeenGeneration = generation;
-
     const bool isRestoring = restoring.load();
+    const bool stateReloaded = ! isRestoring && generation != lastSeenGeneration;
+    if (! isRestoring)
+        lastSeenGeneration = generation;
+
     chooseScene (transport, isRestoring);
     drumProcessor.advanceSequencer (transport.playing, transport.positionBeats, isRestoring, stateReloaded);
 

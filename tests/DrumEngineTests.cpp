@@ -75,43 +75,6 @@ void editChainAtRandom (DrumProcessor& drum, juce::uint32 maxMs, const std::func
         }
     }
 }
-// Runs a check over and over on a thread of its own, as another thread reads
-// the engine, until stopped; counts the runs and those that found a fault.
-class RepeatedCheck
-{
-public:
-    explicit RepeatedCheck (std::function<bool()> check)
-        : thread ([this, check]
-          {
-              while (! done.load())
-              {
-                  const bool fine = check();
-                  ++runs;
-                  if (! fine)
-                      ++faults;
-              }
-          })
-    {
-    }
-
-    ~RepeatedCheck()
-    {
-        stop();
-    }
-
-    void stop()
-    {
-        done = true;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::atomic<int> runs { 0 }, faults { 0 };
-
-private:
-    std::atomic<bool> done { false };
-    std::thread thread; // last: it starts once the counters exist
-};
 } // namespace
 
 TEST (DrumEngine, StartsWithTheKickOnTheQuarterNotesOfSceneOne)

@@ -1,5 +1,6 @@
 // Helpers shared by the drum engine tests: processors in either build, a
-// host play head, blocks and generated WAV files.
+// host play head, blocks, generated WAV files and a check repeated on a
+// thread of its own.
 #pragma once
 
 #include "plugin/BrindleAudioProcessor.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -342,6 +344,44 @@ struct RawAiff
             out.write (chunk->getData(), chunk->getDataSize());
         return file.replaceWithData (out.getData(), out.getDataSize());
     }
+};
+
+// Runs a check over and over on a thread of its own, as another thread reads
+// the engine, until stopped; counts the runs and those that found a fault.
+class RepeatedCheck
+{
+public:
+    explicit RepeatedCheck (std::function<bool()> check)
+        : thread ([this, check]
+          {
+              while (! done.load())
+              {
+                  const bool fine = check();
+                  ++runs;
+                  if (! fine)
+                      ++faults;
+              }
+          })
+    {
+    }
+
+    ~RepeatedCheck()
+    {
+        stop();
+    }
+
+    void stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> runs { 0 }, faults { 0 };
+
+private:
+    std::atomic<bool> done { false };
+    std::thread thread; // last: it starts once the counters exist
 };
 
 // Ends the test program when a call does not return in time: a load that

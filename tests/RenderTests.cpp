@@ -445,6 +445,66 @@ TEST (Render, ABusySampleLockSilencesAndFreezesTheBlock)
     EXPECT_GT (processor->masterMeter.load(), 0.0f);
 }
 
+// A host saves its state from a thread of its own, back to back (a project
+// save, an autosave, undo points), and the Kit page reads the slot names for
+// its labels: neither may leave a block of the render silent. The bound is
+// many times what it took to catch skipped blocks while the reads took the
+// sample lock.
+TEST (Render, ReadingTheSlotNamesAndPathsNeverSilencesABlock)
+{
+    constexpr int blockSize = 64, minBlocks = 5000, minReads = 12;
+
+    struct Reader
+    {
+        const char* name;
+        std::function<void (BrindleAudioProcessor&)> read;
+    };
+
+    const Reader readers[] {
+        { "a host saving its state", [] (BrindleAudioProcessor& p)
+          {
+              juce::MemoryBlock state;
+              p.getStateInformation (state);
+          } },
+        { "the Kit page reading its labels", [] (BrindleAudioProcessor& p)
+          {
+              for (int lane = 0; lane < numLanes; ++lane)
+                  for (int slot = 0; slot < DrumProcessor::numSlots; ++slot)
+                      p.drumProcessor.getSlotName (lane, slot);
+          } },
+    };
+
+    for (const auto& [name, read] : readers)
+    {
+        auto processor = makeProcessor (false);
+        render_workload::fillEveryStep (*processor);
+        TestPlayHead playHead;
+        playHead.playing = true;
+        processor->setPlayHead (&playHead);
+        BlockRunner blocks (*processor, blockSize, exactRate);
+
+        RepeatedCheck reader ([&] { read (*processor); return true; });
+        while (reader.runs.load() == 0)
+            std::this_thread::yield();
+        const auto readsBefore = reader.runs.load();
+
+        // Every lane sounds in every block: a silent one was skipped.
+        int rendered = 0, silent = 0;
+        for (; rendered < minBlocks || reader.runs.load() < readsBefore + minReads; ++rendered)
+        {
+            blocks.run();
+            playHead.ppq += blockSize * playHead.bpm / (60.0 * exactRate);
+            if (! (blocks.buffer.getMagnitude (0, blockSize) > 0.0f))
+                ++silent;
+        }
+
+        reader.stop();
+        processor->setPlayHead (nullptr);
+        EXPECT_EQ (silent, 0) << name << ": of " << rendered << " blocks, alongside "
+                              << reader.runs.load() - readsBefore << " reads";
+    }
+}
+
 TEST (Render, SamplesAreNeverReadPastTheirEnds)
 {
     struct Case

@@ -1,4 +1,7 @@
 #include "EngineTestSupport.h"
+#include "RenderWorkloads.h"
+
+#include <algorithm>
 
 using namespace engine_test;
 
@@ -542,6 +545,96 @@ TEST (SequencerBlocks, AHostRenderFromBarOneAfterAStateLoadKeepsItsDownbeat)
     blocks.run();
     EXPECT_EQ (drum.currentStep[1].load(), 2);
     EXPECT_EQ (drum.triggerCounts[1].load(), 1);
+}
+
+// A host state load raises the generation at the end of the apply, then sets
+// restoring again for the output routing and the host-only values. A block
+// that falls in between sees the new generation while still restoring; it
+// must leave the reload to the first block after the restore, so that the
+// load ends exactly as when the block falls inside the apply.
+TEST (SequencerBlocks, AReloadSeenWhileRestoringWaitsForTheRestoreToEnd)
+{
+    constexpr int blockSize = 64;
+
+    struct Order
+    {
+        const char* name;
+        bool generationBeforeTheBlock;
+    };
+
+    const Order orders[] {
+        { "the block falls inside the apply", false },
+        { "the block falls between the apply and the host-only steps", true },
+    };
+
+    std::vector<std::vector<float>> outputs;
+
+    for (const auto& [name, generationBeforeTheBlock] : orders)
+    {
+        SCOPED_TRACE (name);
+        auto processor = makeProcessor (false);
+        auto& drum = processor->drumProcessor;
+        render_workload::fillEveryStep (*processor);
+
+        // A phase-synced polyrhythm: 5 to 12 steps over 7 units of 1/32.
+        drum.polymeterOn = true;
+        drum.polyPhaseSync = true;
+        for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+        {
+            drum.laneSteps[0][lane] = 5 + (int) lane;
+            drum.laneLengths[0][lane] = 7;
+        }
+
+        HostSession session (*processor, 48000.0, blockSize);
+        session.play (120.0);
+        session.render (blockSize, 300); // 0.8 beat: the lanes stand inside their loops
+
+        processor->restoring = true;
+        if (generationBeforeTheBlock)
+            ++processor->stateGeneration;
+        session.render (blockSize);
+
+        for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+        {
+            EXPECT_FALSE (drum.laneVoices[lane].active) << "lane " << lane << ": released at the restore's start";
+            EXPECT_TRUE (drum.laneTails[lane].active) << "lane " << lane;
+        }
+
+        if (! generationBeforeTheBlock)
+            ++processor->stateGeneration;
+        processor->restoring = false;
+        session.render (blockSize);
+
+        for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+        {
+            EXPECT_FALSE (drum.laneTails[lane].active) << "lane " << lane << ": the old tails end at the reload";
+            EXPECT_FALSE (drum.laneVoices[lane].active) << "lane " << lane << ": nothing triggers at the reload";
+            EXPECT_EQ (drum.currentStep[lane].load(), 0) << "lane " << lane << ": re-aligned to the load";
+        }
+
+        // The next load hands the voices that sound at its start to their tails.
+        session.render (blockSize, 60);
+        std::array<bool, numLanes> sounding {};
+        for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+            sounding[lane] = drum.laneVoices[lane].active;
+        ASSERT_TRUE (std::find (sounding.begin(), sounding.end(), true) != sounding.end());
+
+        processor->restoring = true;
+        session.render (blockSize);
+
+        for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+        {
+            EXPECT_FALSE (drum.laneVoices[lane].active) << "lane " << lane << ": released at the next restore's start";
+            EXPECT_EQ (drum.laneTails[lane].active, sounding[lane]) << "lane " << lane;
+        }
+
+        ++processor->stateGeneration;
+        processor->restoring = false;
+        session.render (blockSize, 20);
+        outputs.push_back (session.output[0]);
+    }
+
+    EXPECT_EQ (largestDifference (outputs[0], outputs[1]), 0.0f) << "both orders sound the same";
 }
 
 TEST (SequencerBlocks, TheStandaloneTransportDrivesTheSteps)
