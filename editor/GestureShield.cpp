@@ -10,7 +10,6 @@ juce::MouseInputSource mainMouse()
 
 GestureShield::GestureShield()
 {
-    setMouseClickGrabsKeyboardFocus (false);
     setAlwaysOnTop (true);
     setVisible (false);
 }

@@ -747,18 +747,19 @@ TEST_F (PresetRow, ADoubleClickThatOpensAnOverlayLeavesItOpen)
         const char* what;
         juce::Component& opener;
         int page;
+        bool userPresetFirst; // the button then reads "Edit"
     };
     const Case cases[] = {
-        { "Save", editor().savePresetButton, 0 },
-        { "Edit", editor().savePresetButton, 0 },
-        { "the preset box", editor().presetBox, 0 },
-        { "Clear All", clearAll, 1 },
+        { "Save", editor().savePresetButton, 0, false },
+        { "Edit", editor().savePresetButton, 0, true },
+        { "the preset box", editor().presetBox, 0, false },
+        { "Clear All", clearAll, 1, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        if (juce::String (c.what) == "Edit")
+        if (c.userPresetFirst)
             saveAs ("Mine", 1);
         editor().tabs.setCurrentTabIndex (c.page);
 
