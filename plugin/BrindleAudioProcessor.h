@@ -92,6 +92,10 @@ public:
     static void setFilterPairCoefficients (const std::array<float, 6>& coefficients, EqFilter& left, EqFilter& right);
 
 private:
+    // Applies a state object while restoring is set; endRestore publishes it.
+    void readStateObject (const juce::var& state);
+    void endRestore();
+
     struct BlockTransport
     {
         double positionBeats;

@@ -118,9 +118,9 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto transport = readTransport();
     playPositionBeats = transport.positionBeats;
 
-    // A host state load sets restoring again after the apply has raised the
-    // generation. A block in between leaves the new generation unseen, so the
-    // first block after the restore handles the reload in full.
+    // A restore raises the generation just before it clears restoring. A
+    // block in between leaves the new generation unseen, so the first block
+    // after the restore handles the reload in full.
     const int generation = stateGeneration.load();
     const bool isRestoring = restoring.load();
     const bool stateReloaded = ! isRestoring && generation != lastSeenGeneration;

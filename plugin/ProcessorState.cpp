@@ -306,9 +306,11 @@ void BrindleAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (state.getDynamicObject() == nullptr)
         return;
 
-    applyStateObject (state);
-
+    // One restore from the first step to the last, so that no block sees the
+    // reload before the outputs and host-only values are in.
     restoring = true;
+    readStateObject (state);
+
     const auto outputs = state["audioOutputs"];
     for (int lane = 0; lane < numLanes; ++lane)
     {
@@ -322,7 +324,7 @@ void BrindleAudioProcessor::setStateInformation (const void* data, int sizeInByt
         for (const auto* id : hostOnlyIds)
             if (auto* parameter = parameters.getParameter (id); parameter != nullptr && hostOnly->hasProperty (id))
                 applyHostOnlyValue (*parameter, hostOnly->getProperty (id));
-    restoring = false;
+    endRestore();
 
     hostStateLoaded = true;
     if (onStateRestored)
@@ -331,15 +333,24 @@ void BrindleAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 void BrindleAudioProcessor::applyStateObject (const juce::var& state)
 {
-    restoring = true;
-
-    const auto* object = state.getDynamicObject();
-    if (object == nullptr)
-    {
-        restoring = false;
+    if (state.getDynamicObject() == nullptr)
         return;
-    }
 
+    restoring = true;
+    readStateObject (state);
+    endRestore();
+}
+
+// The render handles a reload once it sees the new generation with restoring clear.
+void BrindleAudioProcessor::endRestore()
+{
+    ++stateGeneration;
+    restoring = false;
+}
+
+void BrindleAudioProcessor::readStateObject (const juce::var& state)
+{
+    const auto* object = state.getDynamicObject();
     auto& drum = drumProcessor;
 
     fxProcessor.resetRequested = true;
@@ -543,6 +554,4 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
     }
 
     drum.pendingHostScene.exchange (-1);
-    ++stateGeneration;
-    restoring = false;
 }

@@ -2,6 +2,8 @@
 #include "RenderWorkloads.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace engine_test;
 
@@ -635,6 +637,91 @@ TEST (SequencerBlocks, AReloadSeenWhileRestoringWaitsForTheRestoreToEnd)
     }
 
     EXPECT_EQ (largestDifference (outputs[0], outputs[1]), 0.0f) << "both orders sound the same";
+}
+
+// A host loads its state from its own thread while the audio thread renders
+// small blocks back to back: wherever the blocks fall, each load's first
+// block releases the voices sounding at its start, so none is cut later.
+TEST (SequencerBlocks, EveryHostStateLoadReleasesTheVoicesAtItsStart)
+{
+#if defined(__SANITIZE_THREAD__)
+    constexpr int loads = 100; // some 30 ms each: enough to look for races
+#else
+    constexpr int loads = 2000;
+#endif
+    auto processor = makeProcessor (false);
+    auto& drum = processor->drumProcessor;
+
+    // A kit of 50 ms samples: each load copies it into the slots, and the
+    // loads come quickly.
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        for (auto& sample : drum.library[(size_t) lane])
+            sample.buffer.setSize (sample.buffer.getNumChannels(), 2205, true);
+        for (int slot = 0; slot < DrumProcessor::numSlots; ++slot)
+            drum.resetSlot (lane, slot);
+    }
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    TestPlayHead playHead;
+    playHead.playing = true;
+    processor->setPlayHead (&playHead);
+    processor->prepareToPlay (48000.0, 16);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 }, restores { 0 }, faults { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), 16);
+        juce::MidiBuffer midi;
+        bool inRestore = false;
+
+        while (! done.load())
+        {
+            // Restoring before and after the block: the block saw it.
+            const bool before = processor->restoring.load();
+            midi.clear();
+            processor->processBlock (buffer, midi);
+            const bool after = processor->restoring.load();
+            playHead.ppq += 16.0 * playHead.bpm / (60.0 * 48000.0);
+
+            if (before && after && ! inRestore)
+            {
+                inRestore = true;
+                ++restores;
+                for (const auto& voice : drum.laneVoices)
+                    if (voice.active)
+                    {
+                        ++faults;
+                        break;
+                    }
+            }
+            else if (! before && ! after)
+            {
+                inRestore = false;
+            }
+            ++blocks;
+        }
+    });
+
+    for (int load = 0; load < loads; ++load)
+    {
+        for (auto& hit : drum.pendingHits)
+            hit = 1.0f;
+        for (const auto start = blocks.load(); blocks.load() < start + 2;)
+            std::this_thread::yield();
+
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    done = true;
+    audio.join();
+    processor->setPlayHead (nullptr);
+
+    EXPECT_GT (restores.load(), loads / 2) << "most loads spanned a block";
+    EXPECT_EQ (faults.load(), 0) << "loads whose first block left voices sounding";
 }
 
 TEST (SequencerBlocks, TheStandaloneTransportDrivesTheSteps)
