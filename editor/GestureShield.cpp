@@ -2,9 +2,22 @@
 
 namespace
 {
-juce::MouseInputSource mainMouse()
+// How often a press the shield holds is looked at, for a release that reached
+// no component: the framework still sees it end.
+constexpr int pressCheckMilliseconds = 20;
+
+int clickCount()
 {
-    return juce::Desktop::getInstance().getMainMouseSource();
+    return juce::Desktop::getInstance().getMouseButtonClickCounter();
+}
+
+bool anySourceHeld()
+{
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            return true;
+
+    return false;
 }
 } // namespace
 
@@ -16,12 +29,10 @@ GestureShield::GestureShield()
 
 GestureShield::~GestureShield()
 {
-    if (judging)
-        juce::Desktop::getInstance().removeGlobalMouseListener (&pressEnds);
-
-    if (isCurrentlyModal (false))
-        exitModalState (0);
-
+    juce::Desktop::getInstance().removeGlobalMouseListener (&releases);
+    judging = false;
+    swallowedSource.reset();
+    leaveModalState();
     watch (nullptr);
 }
 
@@ -43,6 +54,40 @@ void GestureShield::watch (juce::Component* canvas)
         canvas->addMouseListener (&releases, true);
 }
 
+//==============================================================================
+void GestureShield::ReleaseWatcher::mouseUp (const juce::MouseEvent& event)
+{
+    markReleased (event.source);
+
+    if (shield.swallowedSource == event.source)
+        shield.endSwallow();
+}
+
+void GestureShield::ReleaseWatcher::markReleased (const juce::MouseInputSource& source)
+{
+    for (auto& [watched, press] : releasedPress)
+    {
+        if (watched == source)
+        {
+            press = source.getLastMouseDownTime();
+            return;
+        }
+    }
+
+    releasedPress.emplace_back (source, source.getLastMouseDownTime());
+}
+
+bool GestureShield::ReleaseWatcher::isReleased (const juce::MouseInputSource& source) const
+{
+    juce::Time released;
+    for (const auto& [watched, press] : releasedPress)
+        if (watched == source)
+            released = press;
+
+    return released == source.getLastMouseDownTime();
+}
+
+//==============================================================================
 void GestureShield::overlayOpened()
 {
     arm();
@@ -50,12 +95,21 @@ void GestureShield::overlayOpened()
 
 void GestureShield::overlayClosed()
 {
-    // isDragging: a button is held.
-    const auto mouse = mainMouse();
-    if (mouse.isDragging() || releases.lastReleasedPress != mouse.getLastMouseDownTime())
+    // While a swallowed press is held nothing the pointer does reaches an
+    // overlay: the close was a key's.
+    if (! swallowedSource.has_value() && closedByAPress())
         arm();
     else
         disarm();
+}
+
+bool GestureShield::closedByAPress() const
+{
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging() || ! releases.isReleased (source))
+            return true;
+
+    return false;
 }
 
 // However long the open or the close took: the next press is judged by its
@@ -63,7 +117,7 @@ void GestureShield::overlayClosed()
 void GestureShield::arm()
 {
     armed = true;
-    armedAtClick = juce::Desktop::getInstance().getMouseButtonClickCounter();
+    armedAtClick = clickCount();
 
     if (auto* parent = getParentComponent())
         setBounds (parent->getLocalBounds());
@@ -75,61 +129,148 @@ void GestureShield::arm()
 void GestureShield::disarm()
 {
     armed = false;
-    if (! judging)
+    settle();
+}
+
+void GestureShield::settle()
+{
+    if (judging || swallowedSource.has_value())
+        return;
+
+    stopTimer();
+    if (! armed)
         setVisible (false);
 }
 
+//==============================================================================
 // The framework asks this while it looks for the component under a new press,
-// before it registers the press (the native window has set the button held).
-// The shield never takes a press itself; it becomes modal for this one, so
-// that the framework asks it once more, with the press registered.
+// before it registers the press (the native window has set the button held,
+// no source holds it yet). The shield never takes a press itself; it becomes
+// modal for this one, so that the framework asks it once more, with the press
+// registered.
 bool GestureShield::hitTest (int, int)
 {
-    const bool pressOnItsWay = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && ! mainMouse().isDragging();
+    if (swallowedSource.has_value() && swallowedPressHasEnded())
+        endSwallow();
+
+    const bool pressOnItsWay = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && ! anySourceHeld();
 
     // Another modal component (a menu, a file chooser) keeps its own say.
     if (armed && pressOnItsWay && ! judging && getCurrentlyModalComponent() == nullptr)
     {
         judging = true;
-        juce::Desktop::getInstance().addGlobalMouseListener (&pressEnds);
+        clicksBeforeJudging = clickCount();
         enterModalState (false);
+        startTimer (pressCheckMilliseconds);
     }
 
     return false;
 }
 
-bool GestureShield::canModalEventBeSentToComponent (const juce::Component*)
+bool GestureShield::canModalEventBeSentToComponent (const juce::Component* target)
 {
-    judgePress();
-    return ! swallowing;
+    if (passingKeys)
+        return true;
+
+    if (judging && clickCount() != clicksBeforeJudging)
+        judge (target);
+
+    return ! (swallowedSource.has_value() && target == swallowedTarget.getComponent());
 }
 
 // A blocked press is swallowed: no beep, no window brought forward.
 void GestureShield::inputAttemptWhenModal() {}
 
-void GestureShield::judgePress()
+// The first press after the overlay changed settles it, either way. A press
+// that continues the click is swallowed until it ends; any other goes on at
+// once, with nothing modal.
+void GestureShield::judge (const juce::Component* target)
 {
-    const auto mouse = mainMouse();
-    const auto click = juce::Desktop::getInstance().getMouseButtonClickCounter();
-    if (! judging || ! mouse.isDragging() || click == judgedClick)
-        return;
-
-    // The first press after the overlay changed settles it, either way.
-    judgedClick = click;
-    swallowing = armed && click == armedAtClick + 1 && mouse.getNumberOfMultipleClicks() > 1;
+    judging = false;
+    const bool first = armed && clickCount() == armedAtClick + 1;
     armed = false;
+
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        if (! source.isDragging() || source.getComponentUnderMouse() != target)
+            continue;
+
+        if (first && source.getNumberOfMultipleClicks() > 1)
+        {
+            swallowedSource = source;
+            swallowedTarget = source.getComponentUnderMouse();
+            // Only the desktop's listeners hear a blocked release.
+            juce::Desktop::getInstance().addGlobalMouseListener (&releases);
+            return;
+        }
+        break;
+    }
+
+    leaveModalState();
+    settle();
 }
 
-void GestureShield::endPress()
+// The press ends when the framework sees it released, whether or not its
+// release reached a component; with its component gone, or the editor hidden,
+// nothing is left to block.
+bool GestureShield::swallowedPressHasEnded() const
 {
-    releases.lastReleasedPress = mainMouse().getLastMouseDownTime();
-    swallowing = false;
-    judging = false;
-    juce::Desktop::getInstance().removeGlobalMouseListener (&pressEnds);
+    return ! swallowedSource->isDragging() || swallowedTarget == nullptr || ! isShowing();
+}
 
+void GestureShield::endSwallow()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (&releases);
+    releases.markReleased (*swallowedSource);
+    swallowedSource.reset();
+    swallowedTarget = nullptr;
+    leaveModalState();
+    settle();
+}
+
+void GestureShield::leaveModalState()
+{
     if (isCurrentlyModal (false))
         exitModalState (0);
+}
 
-    if (! armed)
-        setVisible (false);
+void GestureShield::timerCallback()
+{
+    // A press looked for but never registered, or never asked about.
+    if (judging)
+    {
+        judging = false;
+        if (clickCount() != clicksBeforeJudging)
+            armed = false;
+        leaveModalState();
+    }
+
+    if (swallowedSource.has_value() && swallowedPressHasEnded())
+        endSwallow();
+
+    settle();
+}
+
+//==============================================================================
+// Keys reach the shield only through its modal state, when the swallowed
+// press lies on the component with the keyboard focus: they go there.
+bool GestureShield::keyPressed (const juce::KeyPress& key)
+{
+    return passToTheFocus ([&key] (juce::ComponentPeer& peer) { peer.handleKeyPress (key); });
+}
+
+bool GestureShield::keyStateChanged (bool isKeyDown)
+{
+    return passToTheFocus ([isKeyDown] (juce::ComponentPeer& peer) { peer.handleKeyUpOrDown (isKeyDown); });
+}
+
+bool GestureShield::passToTheFocus (const std::function<void (juce::ComponentPeer&)>& deliver)
+{
+    auto* peer = getPeer();
+    if (passingKeys || peer == nullptr)
+        return false;
+
+    const juce::ScopedValueSetter<bool> passing (passingKeys, true);
+    deliver (*peer);
+    return true;
 }

@@ -2,21 +2,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
 // Swallows the rest of a double-click whose first click opened or closed an
 // overlay, so that its second press (with the drag and release that follow)
 // neither closes the overlay it opened nor lands on the page beneath the one
 // it closed.
 //
-// Whether a press continues that click is the framework's own verdict: the
-// press must be the first one since the overlay changed, and the framework
-// must count it as a further click (the hand's times of the two presses, the
+// Whether a press continues that click is the framework's own verdict for the
+// source that is pressed (a mouse, a pen, a finger): the press must be the
+// first one since the overlay changed, and the framework must count it as a
+// further click of that source (the hand's times of the two presses, the
 // place, the button). That verdict exists only once the press is registered,
 // after the framework chose the component it goes to, so the shield vetoes it
-// there, through the framework's modal-input check: while a press is on its
-// way it is the modal component for that press alone, and it blocks nothing
-// but a continuing press. Moves, hover and keys always pass, and it never
-// takes the keyboard focus.
-class GestureShield : public juce::Component
+// there, through the framework's modal-input check: it is modal while the
+// press is on its way, and stays so only while a press it swallows is held,
+// blocking nothing but that press's pointer events. Moves, hover and keys
+// pass, and it never takes the keyboard focus. Its modal state ends with the
+// press, whatever becomes of the release.
+class GestureShield : public juce::Component,
+                      private juce::Timer
 {
 public:
     GestureShield();
@@ -31,42 +39,50 @@ public:
     bool hitTest (int x, int y) override;
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
     void inputAttemptWhenModal() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
     void parentHierarchyChanged() override;
 
 private:
-    // Which press the canvas last saw released. A release that closes an
-    // overlay reaches the canvas's listeners only after the close (if at all,
-    // once the overlay has left the canvas), so a close that finds the last
-    // press not yet released was made by that press.
+    // Which press of each source the canvas last saw released, or the shield
+    // swallowed. A release that closes an overlay reaches the canvas's
+    // listeners only after the close (if at all, once the overlay has left the
+    // canvas), so a close that finds a press not yet released was made by it.
+    // While a press is swallowed it also listens on the desktop, the only
+    // listeners a blocked release reaches.
     struct ReleaseWatcher : juce::MouseListener
     {
-        void mouseUp (const juce::MouseEvent& event) override { lastReleasedPress = event.mouseDownTime; }
-        juce::Time lastReleasedPress;
-    };
+        explicit ReleaseWatcher (GestureShield& owner) : shield (owner) {}
+        void mouseUp (const juce::MouseEvent& event) override;
+        void markReleased (const juce::MouseInputSource& source);
+        bool isReleased (const juce::MouseInputSource& source) const;
 
-    // A press ends where every listener hears of it, also one the shield blocked.
-    struct PressEndWatcher : juce::MouseListener
-    {
-        explicit PressEndWatcher (GestureShield& owner) : shield (owner) {}
-        void mouseUp (const juce::MouseEvent&) override { shield.endPress(); }
         GestureShield& shield;
+        std::vector<std::pair<juce::MouseInputSource, juce::Time>> releasedPress;
     };
 
+    void watch (juce::Component* canvas);
+    bool closedByAPress() const;
     void arm();
     void disarm();
-    void judgePress();
-    void endPress();
-    void watch (juce::Component* canvas);
+    void judge (const juce::Component* target);
+    bool swallowedPressHasEnded() const;
+    void endSwallow();
+    void leaveModalState();
+    void settle(); // with no press on its way or swallowed: hidden unless armed
+    bool passToTheFocus (const std::function<void (juce::ComponentPeer&)>& deliver);
+    void timerCallback() override;
 
-    ReleaseWatcher releases;
-    PressEndWatcher pressEnds { *this };
+    ReleaseWatcher releases { *this };
     juce::Component::SafePointer<juce::Component> watchedCanvas;
 
     bool armed = false;
     int armedAtClick = 0;      // the desktop's press count when the overlay changed
     bool judging = false;      // a press is on its way: the shield is modal for it
-    int judgedClick = 0;       // the desktop's press count at the press judged last
-    bool swallowing = false;   // that press continues the click, and is held
+    int clicksBeforeJudging = 0;
+    std::optional<juce::MouseInputSource> swallowedSource; // set while a press is swallowed
+    juce::Component::SafePointer<juce::Component> swallowedTarget;
+    bool passingKeys = false;  // a key the modal state sent here goes on where the focus is
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GestureShield)
 };

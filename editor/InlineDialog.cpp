@@ -7,6 +7,8 @@ InlineDialog::InlineDialog (const juce::String& titleText, const juce::String& m
 {
     setWantsKeyboardFocus (true);
     setAlwaysOnTop (true);
+    // It covers the page: Tab and Shift-Tab go round its own controls only.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setInterceptsMouseClicks (true, true);
 }
 
@@ -146,6 +148,16 @@ void InlineDialog::paint (juce::Graphics& g)
 
 bool InlineDialog::keyPressed (const juce::KeyPress& key)
 {
+    // Holding the keys itself (it has no field), it hands Tab and Shift-Tab to
+    // its own buttons: the framework would look beyond it, on the page.
+    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus (false))
+    {
+        const auto controls = juce::KeyboardFocusTraverser().getAllComponents (this);
+        if (! controls.empty())
+            (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+        return true;
+    }
+
     if (key.getModifiers().isShiftDown() || key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
         return false;
 

@@ -8,6 +8,8 @@ PresetPanel::PresetPanel (std::vector<PresetListEntry> systemList, std::vector<P
 {
     setWantsKeyboardFocus (true);
     setAlwaysOnTop (true);
+    // It covers the page: Tab and Shift-Tab go round its own controls only.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setInterceptsMouseClicks (true, true);
 
     // The keys stay with the list, so Up, Down and Return keep working after a tab click.

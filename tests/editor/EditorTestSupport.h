@@ -111,6 +111,19 @@ inline void pumpMessages (int milliseconds = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Runs the message loop until nothing is modal, for at most a second (a
+// slow build runs its timers late): whether nothing is.
+inline bool nothingModalSoon()
+{
+    for (int waited = 0; juce::Component::getNumCurrentlyModalComponents() > 0; waited += 10)
+    {
+        if (waited >= 1000)
+            return false;
+        pumpMessages (10);
+    }
+    return true;
+}
+
 // Timer ticks, run by hand.
 void tick (juce::Timer& timer, int count = 1);
 
@@ -239,11 +252,22 @@ struct PointerOnScreen
     // The second press comes 120 ms after the first, by the hand's clock.
     void doubleClick (juce::Component& target, juce::Point<float> local)
     {
+        const auto at = holdSecondClick (target, local);
+        letTimePass (60);
+        send (at, {}, now());
+    }
+
+    // A double-click whose second press is still held: returns where it is,
+    // in the window, for the release.
+    juce::Point<float> holdSecondClick (juce::Component& target, juce::Point<float> local)
+    {
         const auto at = top.getLocalPoint (&target, local);
         const auto first = now();
         clickStamped (at, first);
         pumpMessages (40);
-        clickStamped (at, first + 120);
+        letTimePass ((int) std::max<juce::int64> (0, first + 120 - now())); // what follows comes later
+        send (at, juce::ModifierKeys::leftButtonModifier, first + 120);
+        return at;
     }
 
     // A click whose press the hand made at pressTime and released 60 ms later,
@@ -288,12 +312,13 @@ struct PointerOnScreen
                                                    .withFlags (modifiers.getRawFlags());
 
         if (auto* peer = top.getPeer())
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInTop, modifiers,
-                                    juce::MouseInputSource::defaultPressure,
+            peer->handleMouseEvent (type, positionInTop, modifiers, juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, time);
     }
 
     juce::Component& top;
+    // The hand: a mouse, a pen or a finger, each a source of its own.
+    juce::MouseInputSource::InputSourceType type = juce::MouseInputSource::InputSourceType::mouse;
 };
 
 // Slider values set with the pointer on the slider, each after moving it

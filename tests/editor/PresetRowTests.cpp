@@ -1002,3 +1002,267 @@ TEST_F (PresetRow, AClosingPressHeldPastTheDoubleClickTimeLeavesTheNextClickAlon
     EXPECT_NE (patternCells(), before);
 }
 
+// However an overlay opened by a click is closed, nothing is left modal once
+// the press that closed it has ended, even when its release reaches no
+// component (the overlay it pressed is gone, or it comes outside the window);
+// on macOS and Windows a modal component would keep every key from the host.
+// A later lone click on the grid reaches its step.
+TEST_F (PresetRow, NothingStaysModalOnceTheClosingPressEnds)
+{
+    PointerOnScreen pointer (editor());
+    saveAs ("Mine", 1); // the save dialog offers Delete, which asks for confirmation
+    const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+    const auto inWindow = [&] (juce::Component& c, juce::Point<float> local) { return editor().getLocalPoint (&c, local); };
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+    // A click as a hand makes it: the message loop runs while the button is
+    // down, and deletes what the press closed. (Not on a step: there the loop
+    // would deliver the display server's own stale moves, for the pointer the
+    // test warps, as drags.)
+    const auto clickAt = [&] (juce::Point<float> at, juce::ModifierKeys button, juce::Point<float> releaseAt)
+    {
+        pointer.send (at, {});
+        pointer.send (at, button);
+        pumpMessages();
+        if (releaseAt != at)
+        {
+            pointer.send (releaseAt, button);
+            pumpMessages();
+        }
+        pointer.send (releaseAt, {});
+    };
+    const auto click = [&] (juce::Component& c, juce::Point<float> local) { clickAt (inWindow (c, local), left, inWindow (c, local)); };
+    const auto escapeWhileHeld = [&] (juce::Component& c, juce::Point<float> local)
+    {
+        const auto at = inWindow (c, local);
+        pointer.send (at, left);
+        pumpMessages();
+        pointer.pressKey (escapeKey);
+        pumpMessages();
+        pointer.send (at, {});
+    };
+
+    const auto openPanel = [&]
+    {
+        click (editor().presetBox, centre (editor().presetBox));
+        pumpMessages();
+        return editor().getPresetPanel();
+    };
+    const auto openSave = [&]
+    {
+        click (editor().savePresetButton, centre (editor().savePresetButton));
+        pumpMessages();
+        return openDialog();
+    };
+    const auto besidePanel = [] (PresetPanel& panel) { return panel.getPanelBounds().getBottomLeft().translated (-30, 10).toFloat(); };
+    const auto besideDialog = [] (InlineDialog& dialog) { return dialog.getPanelBounds().getTopLeft().translated (-30, -30).toFloat(); };
+    const auto firstRow = [] (PresetPanel& panel) { return panel.getList().getRowPosition (0, true).getCentre().toFloat(); };
+
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        { "a click on the panel's backdrop", [&] { auto* panel = openPanel(); click (*panel, besidePanel (*panel)); } },
+        { "a click on a preset row", [&] { auto* panel = openPanel(); click (panel->getList(), firstRow (*panel)); } },
+        { "a click on the dialog's backdrop", [&] { auto* dialog = openSave(); click (*dialog, besideDialog (*dialog)); } },
+        { "Cancel", [&] { auto& cancel = *openSave()->getButton (0); click (cancel, centre (cancel)); } },
+        { "the confirmation's Cancel", [&]
+          {
+              auto& deleteButton = *openSave()->getButton (3);
+              click (deleteButton, centre (deleteButton));
+              pumpMessages();
+              auto& cancel = *openDialog()->getButton (0);
+              click (cancel, centre (cancel));
+          } },
+        { "Escape while a row is held", [&] { auto* panel = openPanel(); escapeWhileHeld (panel->getList(), firstRow (*panel)); } },
+        { "Escape while Cancel is held", [&] { auto& cancel = *openSave()->getButton (0); escapeWhileHeld (cancel, centre (cancel)); } },
+        { "a right-click on the panel's backdrop", [&]
+          {
+              auto* panel = openPanel();
+              const auto at = inWindow (*panel, besidePanel (*panel));
+              clickAt (at, juce::ModifierKeys::rightButtonModifier, at);
+          } },
+        { "a drag on the dialog's backdrop", [&]
+          {
+              auto* dialog = openSave();
+              const auto at = inWindow (*dialog, besideDialog (*dialog));
+              clickAt (at, left, at.translated (40.0f, 40.0f));
+          } },
+        { "a press on the backdrop released outside the window", [&]
+          {
+              auto* panel = openPanel();
+              clickAt (inWindow (*panel, besidePanel (*panel)), left, { -40.0f, -40.0f });
+          } },
+    };
+
+    auto& step = editor().drumTab.stepButtons[5][9];
+    for (const auto& [what, close] : closes)
+    {
+        SCOPED_TRACE (what);
+        close();
+        pumpMessages (100);
+        ASSERT_EQ (openDialog(), nullptr);
+        ASSERT_EQ (editor().getPresetPanel(), nullptr);
+        EXPECT_TRUE (nothingModalSoon());
+
+        pointer.letTimePass (1000);
+        const auto cell = processor().drumProcessor.pattern[0][5][9].load();
+        pointer.click (step, centre (step));
+        EXPECT_NE (processor().drumProcessor.pattern[0][5][9].load(), cell) << "a lone click toggles the step";
+        pointer.letTimePass (1000);
+    }
+}
+
+// A pen is a source of its own, as Windows delivers it (and a finger, for
+// which the framework makes no source on Linux): its double-click on Cancel,
+// over a grid step, is judged as the mouse's is.
+TEST_F (PresetRow, APenDoubleClickIsJudgedAsTheMouseIs)
+{
+    PointerOnScreen pointer (editor());
+    using Source = juce::MouseInputSource::InputSourceType;
+
+    for (const auto source : { Source::mouse, Source::pen })
+    {
+        SCOPED_TRACE (source == Source::mouse ? "mouse" : "pen");
+        pointer.type = Source::mouse;
+        auto& cancel = *clickSave()->getButton (0);
+        const auto spot = pointOverAStep (cancel);
+        ASSERT_TRUE (spot.has_value());
+
+        const auto before = patternCells();
+        pointer.type = source;
+        pointer.doubleClick (cancel, *spot);
+        pumpMessages (100);
+        ASSERT_EQ (openDialog(), nullptr);
+        EXPECT_EQ (patternCells(), before);
+        EXPECT_TRUE (nothingModalSoon());
+        pointer.letTimePass (1000);
+    }
+}
+
+// The rest of a double-click, still held when the host hides the editor in
+// its window: nothing it could reach is on screen, and nothing stays modal.
+TEST_F (PresetRow, HidingTheEditorEndsASwallowedPress)
+{
+    juce::Component hostWindow;
+    hostWindow.setSize (editor().getWidth(), editor().getHeight());
+    hostWindow.addAndMakeVisible (editor());
+    PointerOnScreen pointer (hostWindow);
+    auto& save = editor().savePresetButton;
+    const auto at = pointer.holdSecondClick (save, save.getLocalBounds().getCentre().toFloat());
+    ASSERT_NE (openDialog(), nullptr);
+    ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1) << "the second press is swallowed";
+
+    editor().setVisible (false);
+    EXPECT_TRUE (nothingModalSoon());
+
+    editor().setVisible (true);
+    pointer.send (at, {});
+    hostWindow.removeChildComponent (&editor());
+}
+
+// Tab and Shift-Tab move through the open overlay's own controls only: the
+// page's controls lie under its backdrop, where a Return would press them.
+TEST_F (PresetRow, TabStaysInsideAnOpenOverlay)
+{
+    PointerOnScreen pointer (editor());
+    const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+    const auto shiftTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
+
+    auto& clearAll = editor().arrangerTab.getTimeline().clearButton;
+
+    struct Case
+    {
+        const char* what;
+        juce::Component& opener;
+        int page;
+        juce::KeyPress key;
+    };
+    const Case cases[] = {
+        { "the panel, Tab", editor().presetBox, 0, tab },
+        { "the panel, Shift-Tab", editor().presetBox, 0, shiftTab },
+        { "the save dialog, Tab", editor().savePresetButton, 0, tab },
+        { "the save dialog, Shift-Tab", editor().savePresetButton, 0, shiftTab },
+        { "a confirmation, which holds the keys itself, Tab", clearAll, 1, tab },
+        { "a confirmation, Shift-Tab", clearAll, 1, shiftTab },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor().tabs.setCurrentTabIndex (c.page);
+        pointer.click (c.opener, centre (c.opener));
+        pumpMessages();
+        juce::Component* overlay = editor().getPresetPanel();
+        if (overlay == nullptr)
+            overlay = openDialog();
+        ASSERT_NE (overlay, nullptr);
+
+        const auto before = everything();
+        for (int press = 1; press <= 6; ++press)
+        {
+            pointer.pressKey (c.key);
+            const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_TRUE (focused == overlay || overlay->isParentOf (focused)) << "after press " << press;
+        }
+
+        pointer.pressKey (escapeKey);
+        pumpMessages();
+        EXPECT_EQ (editor().getPresetPanel(), nullptr);
+        EXPECT_EQ (openDialog(), nullptr);
+        EXPECT_EQ (everything(), before);
+        pointer.letTimePass (1000);
+    }
+}
+
+// While the rest of a double-click that opened an overlay is held, the
+// shield takes that press's pointer events only: keys reach the overlay.
+TEST_F (PresetRow, KeysReachTheOverlayWhileTheRestOfItsDoubleClickIsHeld)
+{
+    PointerOnScreen pointer (editor());
+    saveAs ("Mine", 1);
+    const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
+
+    {
+        SCOPED_TRACE ("the preset box, then Escape");
+        const auto at = pointer.holdSecondClick (editor().presetBox, centre (editor().presetBox));
+        ASSERT_NE (editor().getPresetPanel(), nullptr);
+        pointer.pressKey (escapeKey);
+        EXPECT_EQ (editor().getPresetPanel(), nullptr);
+        pointer.send (at, {});
+        pumpMessages();
+        EXPECT_EQ (selectedId(), 34) << "Escape loads nothing";
+        pointer.letTimePass (1000);
+    }
+    {
+        SCOPED_TRACE ("Edit, then a letter");
+        const auto at = pointer.holdSecondClick (editor().savePresetButton, centre (editor().savePresetButton));
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto& field = *dialog->getTextEditor ("name");
+        field.setText ("Mine");
+        pointer.pressKey (juce::KeyPress ('2', {}, '2'));
+        EXPECT_EQ (field.getText(), "Mine2");
+        pointer.send (at, {});
+        pumpMessages();
+        pointer.pressKey (escapeKey);
+        pumpMessages();
+        EXPECT_EQ (openDialog(), nullptr);
+        pointer.letTimePass (1000);
+    }
+    {
+        SCOPED_TRACE ("Delete, then Escape in the confirmation");
+        auto& deleteButton = *clickSave()->getButton (3);
+        const auto at = pointer.holdSecondClick (deleteButton, centre (deleteButton));
+        pumpMessages();
+        auto* confirm = openDialog();
+        ASSERT_NE (confirm, nullptr);
+        ASSERT_EQ (confirm->getButton (1)->getButtonText(), "Delete");
+        pointer.pressKey (escapeKey);
+        pumpMessages();
+        EXPECT_EQ (openDialog(), nullptr);
+        EXPECT_TRUE (nothingModalSoon()) << "the press held lies on nothing now";
+        pointer.send (at, {});
+        pumpMessages();
+        EXPECT_EQ (store().allPresets.size(), 34u) << "nothing deleted";
+    }
+    EXPECT_TRUE (nothingModalSoon());
+}
