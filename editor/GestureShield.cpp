@@ -175,7 +175,8 @@ bool GestureShield::canModalEventBeSentToComponent (const juce::Component* targe
     if (judging && clickCount() != clicksBeforeJudging)
         judge (target);
 
-    return ! (swallowedSource.has_value() && target == swallowedTarget.getComponent());
+    // While dragging, the source keeps the component its press went to.
+    return ! (swallowedSource.has_value() && target == swallowedSource->getComponentUnderMouse());
 }
 
 // A blocked press is swallowed: no beep, no window brought forward.
@@ -198,7 +199,6 @@ void GestureShield::judge (const juce::Component* target)
         if (first && source.getNumberOfMultipleClicks() > 1)
         {
             swallowedSource = source;
-            swallowedTarget = source.getComponentUnderMouse();
             // Only the desktop's listeners hear a blocked release.
             juce::Desktop::getInstance().addGlobalMouseListener (&releases);
             return;
@@ -215,7 +215,7 @@ void GestureShield::judge (const juce::Component* target)
 // nothing is left to block.
 bool GestureShield::swallowedPressHasEnded() const
 {
-    return ! swallowedSource->isDragging() || swallowedTarget == nullptr || ! isShowing();
+    return ! swallowedSource->isDragging() || swallowedSource->getComponentUnderMouse() == nullptr || ! isShowing();
 }
 
 void GestureShield::endSwallow()
@@ -223,7 +223,6 @@ void GestureShield::endSwallow()
     juce::Desktop::getInstance().removeGlobalMouseListener (&releases);
     releases.markReleased (*swallowedSource);
     swallowedSource.reset();
-    swallowedTarget = nullptr;
     leaveModalState();
     settle();
 }

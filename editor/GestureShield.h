@@ -81,7 +81,6 @@ private:
     bool judging = false;      // a press is on its way: the shield is modal for it
     int clicksBeforeJudging = 0;
     std::optional<juce::MouseInputSource> swallowedSource; // set while a press is swallowed
-    juce::Component::SafePointer<juce::Component> swallowedTarget;
     bool passingKeys = false;  // a key the modal state sent here goes on where the focus is
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GestureShield)

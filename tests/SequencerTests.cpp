@@ -671,12 +671,13 @@ TEST (SequencerBlocks, EveryHostStateLoadReleasesTheVoicesAtItsStart)
     processor->prepareToPlay (48000.0, 16);
 
     std::atomic<bool> done { false };
-    std::atomic<int> blocks { 0 }, restores { 0 }, faults { 0 };
+    std::atomic<int> blocks { 0 }, restores { 0 }, soundingAtStart { 0 }, faults { 0 };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), 16);
         juce::MidiBuffer midi;
         bool inRestore = false;
+        bool sounding = false; // after the block before
 
         while (! done.load())
         {
@@ -686,22 +687,23 @@ TEST (SequencerBlocks, EveryHostStateLoadReleasesTheVoicesAtItsStart)
             processor->processBlock (buffer, midi);
             const bool after = processor->restoring.load();
             playHead.ppq += 16.0 * playHead.bpm / (60.0 * 48000.0);
+            const bool soundingNow = std::any_of (drum.laneVoices.begin(), drum.laneVoices.end(),
+                                                  [] (const auto& voice) { return voice.active; });
 
             if (before && after && ! inRestore)
             {
                 inRestore = true;
                 ++restores;
-                for (const auto& voice : drum.laneVoices)
-                    if (voice.active)
-                    {
-                        ++faults;
-                        break;
-                    }
+                if (sounding)
+                    ++soundingAtStart;
+                if (soundingNow)
+                    ++faults;
             }
             else if (! before && ! after)
             {
                 inRestore = false;
             }
+            sounding = soundingNow;
             ++blocks;
         }
     });
@@ -720,7 +722,10 @@ TEST (SequencerBlocks, EveryHostStateLoadReleasesTheVoicesAtItsStart)
     audio.join();
     processor->setPlayHead (nullptr);
 
-    EXPECT_GT (restores.load(), loads / 2) << "most loads spanned a block";
+    // However the threads are scheduled (on one core few loads span a whole
+    // block), some loads must have begun over sounding voices for the check
+    // to mean something.
+    EXPECT_GT (soundingAtStart.load(), loads / 200) << "of " << restores.load() << " loads a block saw whole";
     EXPECT_EQ (faults.load(), 0) << "loads whose first block left voices sounding";
 }
 
