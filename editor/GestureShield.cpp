@@ -1,5 +1,7 @@
 #include "editor/GestureShield.h"
 
+#include <algorithm>
+
 namespace
 {
 // How often a press the shield holds is looked at, for a release that reached
@@ -29,7 +31,7 @@ GestureShield::GestureShield()
 
 GestureShield::~GestureShield()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (&releases);
+    juce::Desktop::getInstance().removeGlobalMouseListener (&presses);
     judging = false;
     swallowedSource.reset();
     leaveModalState();
@@ -47,44 +49,63 @@ void GestureShield::watch (juce::Component* canvas)
         return;
 
     if (watchedCanvas != nullptr)
-        watchedCanvas->removeMouseListener (&releases);
+        watchedCanvas->removeMouseListener (&presses);
 
     watchedCanvas = canvas;
     if (canvas != nullptr)
-        canvas->addMouseListener (&releases, true);
+        canvas->addMouseListener (&presses, true);
 }
 
 //==============================================================================
-void GestureShield::ReleaseWatcher::mouseUp (const juce::MouseEvent& event)
+void GestureShield::PressWatcher::mouseDown (const juce::MouseEvent& event)
 {
-    markReleased (event.source);
+    // The desktop's listeners also hear presses in other windows, and the
+    // blocked press the shield swallows: neither reached the canvas.
+    const auto* canvas = shield.watchedCanvas.getComponent();
+    const auto* pressed = event.eventComponent;
+    if (canvas == nullptr || (pressed != canvas && ! canvas->isParentOf (pressed)) || shield.swallowedSource == event.source)
+        return;
+
+    forget (event.source);
+    heardDown.emplace_back (event.source, event.source.getLastMouseDownTime());
+    startTimer (pressCheckMilliseconds);
+}
+
+void GestureShield::PressWatcher::mouseUp (const juce::MouseEvent& event)
+{
+    forget (event.source);
 
     if (shield.swallowedSource == event.source)
         shield.endSwallow();
 }
 
-void GestureShield::ReleaseWatcher::markReleased (const juce::MouseInputSource& source)
+bool GestureShield::PressWatcher::anyPressOnItsWay() const
 {
-    for (auto& [watched, press] : releasedPress)
-    {
-        if (watched == source)
-        {
-            press = source.getLastMouseDownTime();
-            return;
-        }
-    }
+    for (const auto& [source, pressed] : heardDown)
+        if (pressed == source.getLastMouseDownTime())
+            return true;
 
-    releasedPress.emplace_back (source, source.getLastMouseDownTime());
+    return false;
 }
 
-bool GestureShield::ReleaseWatcher::isReleased (const juce::MouseInputSource& source) const
+void GestureShield::PressWatcher::forget (const juce::MouseInputSource& source)
 {
-    juce::Time released;
-    for (const auto& [watched, press] : releasedPress)
-        if (watched == source)
-            released = press;
+    heardDown.erase (std::remove_if (heardDown.begin(), heardDown.end(),
+                                     [&source] (const auto& press) { return press.first == source; }),
+                     heardDown.end());
+}
 
-    return released == source.getLastMouseDownTime();
+// Never inside a release's own handling, where the button is already up but
+// the canvas has yet to hear it: once the framework sees the button up
+// here, the press is over.
+void GestureShield::PressWatcher::timerCallback()
+{
+    heardDown.erase (std::remove_if (heardDown.begin(), heardDown.end(), [] (const auto& press)
+                                     { return ! press.first.isDragging() || press.second != press.first.getLastMouseDownTime(); }),
+                     heardDown.end());
+
+    if (heardDown.empty())
+        stopTimer();
 }
 
 //==============================================================================
@@ -105,11 +126,7 @@ void GestureShield::overlayClosed()
 
 bool GestureShield::closedByAPress() const
 {
-    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
-        if (source.isDragging() || ! releases.isReleased (source))
-            return true;
-
-    return false;
+    return anySourceHeld() || presses.anyPressOnItsWay();
 }
 
 // However long the open or the close took: the next press is judged by its
@@ -200,7 +217,7 @@ void GestureShield::judge (const juce::Component* target)
         {
             swallowedSource = source;
             // Only the desktop's listeners hear a blocked release.
-            juce::Desktop::getInstance().addGlobalMouseListener (&releases);
+            juce::Desktop::getInstance().addGlobalMouseListener (&presses);
             return;
         }
         break;
@@ -220,8 +237,7 @@ bool GestureShield::swallowedPressHasEnded() const
 
 void GestureShield::endSwallow()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (&releases);
-    releases.markReleased (*swallowedSource);
+    juce::Desktop::getInstance().removeGlobalMouseListener (&presses);
     swallowedSource.reset();
     leaveModalState();
     settle();

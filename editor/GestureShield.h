@@ -44,21 +44,27 @@ public:
     void parentHierarchyChanged() override;
 
 private:
-    // Which press of each source the canvas last saw released, or the shield
-    // swallowed. A release that closes an overlay reaches the canvas's
-    // listeners only after the close (if at all, once the overlay has left the
-    // canvas), so a close that finds a press not yet released was made by it.
-    // While a press is swallowed it also listens on the desktop, the only
+    // The press of each source that the canvas heard go down and has not
+    // heard come up. A release that closes an overlay reaches the canvas's
+    // listeners only after the close, so a close that finds a press here was
+    // made by it. A source's presses elsewhere (another window, an editor
+    // closed since) are never here, and a press ends whatever becomes of its
+    // release: one that reached no listener (its component went first) is
+    // dropped by a check once the framework sees the button up. While a press
+    // is swallowed the watcher also listens on the desktop, the only
     // listeners a blocked release reaches.
-    struct ReleaseWatcher : juce::MouseListener
+    struct PressWatcher : juce::MouseListener,
+                          private juce::Timer
     {
-        explicit ReleaseWatcher (GestureShield& owner) : shield (owner) {}
+        explicit PressWatcher (GestureShield& owner) : shield (owner) {}
+        void mouseDown (const juce::MouseEvent& event) override;
         void mouseUp (const juce::MouseEvent& event) override;
-        void markReleased (const juce::MouseInputSource& source);
-        bool isReleased (const juce::MouseInputSource& source) const;
+        bool anyPressOnItsWay() const;
+        void forget (const juce::MouseInputSource& source);
+        void timerCallback() override;
 
         GestureShield& shield;
-        std::vector<std::pair<juce::MouseInputSource, juce::Time>> releasedPress;
+        std::vector<std::pair<juce::MouseInputSource, juce::Time>> heardDown;
     };
 
     void watch (juce::Component* canvas);
@@ -73,7 +79,7 @@ private:
     bool passToTheFocus (const std::function<void (juce::ComponentPeer&)>& deliver);
     void timerCallback() override;
 
-    ReleaseWatcher releases { *this };
+    PressWatcher presses { *this };
     juce::Component::SafePointer<juce::Component> watchedCanvas;
 
     bool armed = false;

@@ -118,11 +118,14 @@ void BrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto transport = readTransport();
     playPositionBeats = transport.positionBeats;
 
-    // A restore raises the generation just before it clears restoring. A
-    // block in between leaves the new generation unseen, so the first block
-    // after the restore handles the reload in full.
-    const int generation = stateGeneration.load();
+    // A restore raises the generation, then clears restoring: read them in the
+    // reverse order, so that a block that sees restoring clear also sees the
+    // generation of the restore that cleared it. (Read the other way, a
+    // restore ending between the reads would play the loaded state without
+    // the reload, and the next block would cut the voices it started.) The
+    // window is a few instructions wide, so no test can hit it reliably.
     const bool isRestoring = restoring.load();
+    const int generation = stateGeneration.load();
     const bool stateReloaded = ! isRestoring && generation != lastSeenGeneration;
     if (! isRestoring)
         lastSeenGeneration = generation;

@@ -341,7 +341,9 @@ void BrindleAudioProcessor::applyStateObject (const juce::var& state)
     endRestore();
 }
 
-// The render handles a reload once it sees the new generation with restoring clear.
+// The render handles a reload once it sees the new generation with restoring
+// clear. It reads restoring first: stored in this order, a block that sees
+// restoring clear also sees the new generation.
 void BrindleAudioProcessor::endRestore()
 {
     ++stateGeneration;

@@ -1,9 +1,11 @@
 #include "editor/tabs/StepButton.h"
 
 #include <cmath>
+#include <utility>
 
 void StepButton::mouseDown (const juce::MouseEvent& event)
 {
+    pressed = true;
     dragStartY = event.position.y;
     dragStartVolume = volume;
     dragged = false;
@@ -30,9 +32,11 @@ void StepButton::mouseDrag (const juce::MouseEvent& event)
         onVolume (volume);
 }
 
+// A release whose press never reached the step (a modal state blocked it, and
+// ended before the release) is no click.
 void StepButton::mouseUp (const juce::MouseEvent&)
 {
-    if (! dragged && onClick)
+    if (std::exchange (pressed, false) && ! dragged && onClick)
         onClick();
 }
 

@@ -32,4 +32,5 @@ private:
     float dragStartY = 0.0f;
     float dragStartVolume = 1.0f;
     bool dragged = false;
+    bool pressed = false;
 };

@@ -935,50 +935,100 @@ TEST_F (PresetRow, AConfirmationOpenedByADoubleClickKeepsItsKeys)
 }
 
 // An overlay closed by a key leaves the next click where the last one was
-// alone: it opens the overlay again.
+// alone: it opens the overlay again. Only a press this canvas heard go down,
+// and not yet come up, makes a close a press's: a pen's presses in another
+// instance's editor, in this editor before it was closed and opened again, or
+// one whose release never reached the canvas, count for nothing.
 TEST_F (PresetRow, AnOverlayClosedByAKeyLeavesTheNextClickAlone)
 {
-    PointerOnScreen pointer (editor());
+    using Source = juce::MouseInputSource::InputSourceType;
     const auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
     const auto overlayOpen = [&] { return openDialog() != nullptr || editor().getPresetPanel() != nullptr; };
-
-    struct Case
+    const auto penTap = [&] (BrindleAudioProcessorEditor& on)
     {
-        const char* what;
-        juce::Component& opener;
-        juce::KeyPress closingKey;
-    };
-    const Case cases[] = {
-        { "Save, then Escape", editor().savePresetButton, escapeKey },
-        { "the preset box, then Escape", editor().presetBox, escapeKey },
-        { "Edit, then Return in the name field", editor().savePresetButton, returnKey },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        if (c.closingKey == returnKey)
-            saveAs ("Mine", 1); // a user preset: the button reads "Edit"
-
-        pointer.click (c.opener, centre (c.opener));
+        PointerOnScreen pen (on);
+        pen.type = Source::pen;
+        auto& step = on.drumTab.stepButtons[3][6];
+        pen.click (step, centre (step));
         pumpMessages();
-        ASSERT_TRUE (overlayOpen());
-        pointer.pressKey (c.closingKey);
-        pumpMessages (120);
+    };
+
+    const std::pair<const char*, std::function<void()>> histories[] = {
+        { "nothing before", [] {} },
+        { "a pen tap in another instance's editor", [&]
+          {
+              EditorFixture other;
+              penTap (*other.editor);
+          } },
+        { "a pen tap here, then the editor closed and opened again", [&]
+          {
+              penTap (editor());
+              fixture->reopenEditor();
+          } },
+        { "a pen press here whose release the canvas never heard", [&]
+          {
+              PointerOnScreen pointer (editor());
+              pointer.click (editor().presetBox, centre (editor().presetBox));
+              pumpMessages();
+              auto& list = editor().getPresetPanel()->getList();
+              const auto row = editor().getLocalPoint (&list, list.getRowPosition (0, true).getCentre().toFloat());
+              pointer.type = Source::pen;
+              pointer.send (row, juce::ModifierKeys::leftButtonModifier);
+              pointer.pressKey (escapeKey); // the row goes with the panel: its release reaches nothing
+              pointer.send (row, {});
+              pumpMessages (100);
+              pointer.type = Source::mouse;
+              pointer.letTimePass (1000);
+          } },
+    };
+
+    for (const auto& [history, make] : histories)
+    {
+        SCOPED_TRACE (history);
+        removeUserPresets();
+        fixture = std::make_unique<EditorFixture>();
+        make();
         ASSERT_FALSE (overlayOpen());
+        PointerOnScreen pointer (editor());
 
-        pointer.click (c.opener, centre (c.opener));
-        pumpMessages();
-        EXPECT_TRUE (overlayOpen());
+        struct Case
+        {
+            const char* what;
+            juce::Component& opener;
+            juce::KeyPress closingKey;
+        };
+        const Case cases[] = {
+            { "Save, then Escape", editor().savePresetButton, escapeKey },
+            { "the preset box, then Escape", editor().presetBox, escapeKey },
+            { "Edit, then Return in the name field", editor().savePresetButton, returnKey },
+        };
 
-        if (auto* dialog = openDialog())
-            click (*dialog->getButton (0));
-        if (auto* panel = editor().getPresetPanel())
-            panel->onDismiss();
-        pumpMessages();
-        pointer.letTimePass (500); // past any double-click time
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            if (c.closingKey == returnKey)
+                saveAs ("Mine", 1); // a user preset: the button reads "Edit"
+
+            pointer.click (c.opener, centre (c.opener));
+            pumpMessages();
+            ASSERT_TRUE (overlayOpen());
+            pointer.pressKey (c.closingKey);
+            pumpMessages (120);
+            ASSERT_FALSE (overlayOpen());
+
+            pointer.click (c.opener, centre (c.opener));
+            pumpMessages();
+            EXPECT_TRUE (overlayOpen());
+
+            if (auto* dialog = openDialog())
+                click (*dialog->getButton (0));
+            if (auto* panel = editor().getPresetPanel())
+                panel->onDismiss();
+            pumpMessages();
+            pointer.letTimePass (500); // past any double-click time
+        }
+        EXPECT_EQ (store().allPresets.size(), 35u) << "Return saved";
     }
-    EXPECT_EQ (store().allPresets.size(), 35u) << "Return saved";
 }
 
 // A press held past the double-click time can no longer become a
@@ -1137,24 +1187,40 @@ TEST_F (PresetRow, APenDoubleClickIsJudgedAsTheMouseIs)
     }
 }
 
-// The rest of a double-click, still held when the host hides the editor in
-// its window: nothing it could reach is on screen, and nothing stays modal.
-TEST_F (PresetRow, HidingTheEditorEndsASwallowedPress)
+// The rest of a double-click that closed the save dialog, held over a grid
+// step while the host hides the editor in its window: the framework ends the
+// modal state that blocked it, and nothing stays modal. Once the editor is
+// shown again its release reaches the step, which never saw the press: it
+// must change nothing, however soon the editor comes back.
+TEST_F (PresetRow, ASwallowedPressReleasedOnceTheEditorIsShownAgainChangesNothing)
 {
     juce::Component hostWindow;
     hostWindow.setSize (editor().getWidth(), editor().getHeight());
     hostWindow.addAndMakeVisible (editor());
     PointerOnScreen pointer (hostWindow);
-    auto& save = editor().savePresetButton;
-    const auto at = pointer.holdSecondClick (save, save.getLocalBounds().getCentre().toFloat());
-    ASSERT_NE (openDialog(), nullptr);
-    ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1) << "the second press is swallowed";
 
-    editor().setVisible (false);
-    EXPECT_TRUE (nothingModalSoon());
+    for (const int hiddenMilliseconds : { 0, 100 })
+    {
+        SCOPED_TRACE ("hidden for " + juce::String (hiddenMilliseconds) + " ms");
+        auto& cancel = *clickSave()->getButton (0);
+        const auto spot = pointOverAStep (cancel);
+        ASSERT_TRUE (spot.has_value());
 
-    editor().setVisible (true);
-    pointer.send (at, {});
+        const auto before = patternCells();
+        const auto at = pointer.holdSecondClick (cancel, *spot);
+        ASSERT_EQ (openDialog(), nullptr);
+        ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1) << "the second press is swallowed";
+
+        editor().setVisible (false);
+        EXPECT_TRUE (nothingModalSoon());
+        pumpMessages (hiddenMilliseconds);
+        editor().setVisible (true);
+        pointer.send (at, {});
+        pumpMessages();
+        EXPECT_EQ (patternCells(), before);
+        EXPECT_TRUE (nothingModalSoon());
+        pointer.letTimePass (1000);
+    }
     hostWindow.removeChildComponent (&editor());
 }
 
