@@ -9,6 +9,7 @@
 // The audio thread reads these without a lock; they must never fall back to one.
 static_assert (std::atomic<ArrangerEntry>::is_always_lock_free);
 static_assert (std::atomic<double>::is_always_lock_free);
+static_assert (std::atomic<PreviewVoice::Target>::is_always_lock_free);
 
 namespace
 {
@@ -973,7 +974,11 @@ void DrumProcessor::requestAudition (int lane, int slot)
 
 void DrumProcessor::requestPreview (int lane, int slot)
 {
-    preview.requestLane.exchange (lane);
-    preview.requestSlot.exchange (slot);
-    preview.requested.exchange (true);
+    preview.requested.store ({ lane, slot });
+    preview.requests.fetch_or (PreviewVoice::playRequest);
+}
+
+void DrumProcessor::stopPreview()
+{
+    preview.requests.store (PreviewVoice::stopRequest);
 }

@@ -111,11 +111,13 @@ public:
     void stopAllVoices (bool withRelease);
 
     //==============================================================================
-    // Requests of the Kit and Sample pages, message thread; the render takes
-    // them at its next block. An audition outside the lanes or slots is
-    // ignored; a preview outside them starts and ends at once.
+    // Requests of the Kit and Sample pages, message thread (a state load also
+    // stops the preview); the render takes them at its next block. An
+    // audition outside the lanes or slots is ignored; a preview outside them
+    // starts and ends at once.
     void requestAudition (int lane, int slot);
     void requestPreview (int lane, int slot);
+    void stopPreview();
 
     //==============================================================================
     SceneLaneSteps<std::int32_t> pattern; // 0 off; in per-step-sample mode 1 to 4 = slot + 1

@@ -3,14 +3,27 @@
 #include <atomic>
 #include <cstdint>
 
-// The Sample page's preview. The request fields and the published position
-// cross threads; the rest belongs to the audio thread.
+// The Sample page's preview. The requests and the published position cross
+// threads; the rest belongs to the audio thread.
 struct PreviewVoice
 {
-    std::atomic<std::int32_t> requestLane { -1 };
-    std::atomic<std::int32_t> requestSlot { -1 };
-    std::atomic<bool> requested { false };
-    std::atomic<bool> stopRequested { false };
+    struct Target
+    {
+        std::int32_t lane = -1;
+        std::int32_t slot = -1;
+    };
+
+    // Pending requests, taken by the render in one exchange, so the last one
+    // made before a block decides: a Stop drops a play asked for before it,
+    // and a play asked for after a Stop comes with it.
+    static constexpr std::uint32_t stopRequest = 1;
+    static constexpr std::uint32_t playRequest = 2;
+    std::atomic<std::uint32_t> requests { 0 };
+
+    // The last play asked for, published whole; it stays for the page to
+    // compare with the slot it shows.
+    std::atomic<Target> requested {};
+
     std::atomic<float> displayPosition { -1.0f }; // 0 to 1 of the slot's samples, -1 when nothing plays
     std::int32_t lane = -1;
     std::int32_t slot = -1;

@@ -626,17 +626,19 @@ void BrindleAudioProcessor::renderSamplePreview (juce::AudioBuffer<float>& out)
     auto& preview = drum.preview;
     const int numSamples = out.getNumSamples();
 
-    if (preview.stopRequested.exchange (false))
+    const auto requests = preview.requests.exchange (0);
+    if ((requests & PreviewVoice::stopRequest) != 0)
     {
         preview.active = false;
         drum.previewTail.active = false;
     }
 
-    if (preview.requested.exchange (false))
+    if ((requests & PreviewVoice::playRequest) != 0)
     {
         drum.releasePreviewVoice();
-        preview.lane = preview.requestLane.load();
-        preview.slot = preview.requestSlot.load();
+        const auto target = preview.requested.load();
+        preview.lane = target.lane;
+        preview.slot = target.slot;
         preview.position = preview.startPosition = preview.elapsed = 0.0;
         preview.active = true;
 

@@ -356,7 +356,7 @@ void BrindleAudioProcessor::readStateObject (const juce::var& state)
     auto& drum = drumProcessor;
 
     fxProcessor.resetRequested = true;
-    drum.preview.stopRequested.exchange (true);
+    drum.stopPreview();
 
     if (auto* arranger = parameters.getParameter ("drumarrangeron"))
         setParameterValue (*arranger, 0.0f);

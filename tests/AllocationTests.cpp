@@ -201,7 +201,7 @@ TEST (Allocation, TheRenderAllocatesNothing)
         // load does; then the blocks are idle.
         host.withMidiInput = false;
         drum.silenceAllVoices();
-        drum.preview.stopRequested = true;
+        drum.stopPreview();
         processor.fxProcessor.resetRequested = true;
         host.render (512, 6);
         EXPECT_EQ (processor.fxProcessor.tailSamples, 0);

@@ -132,11 +132,46 @@ TEST (Preview, StopSilencesItAtOnce)
     session.render (64);
     EXPECT_GE (drum.preview.displayPosition.load(), 0.0f);
 
-    drum.preview.stopRequested = true;
+    drum.stopPreview();
     session.render (512);
     EXPECT_EQ (largestDifference (session.output[0], {}, 576), 0.0f);
     EXPECT_EQ (largestDifference (session.output[1], {}, 576), 0.0f);
     EXPECT_FLOAT_EQ (drum.preview.displayPosition.load(), -1.0f);
+}
+
+// The page's requests reach the render between two blocks in the order they
+// were made: the last one decides what is heard.
+TEST (Preview, TheLastRequestBeforeABlockDecides)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (BrindleAudioProcessor&)> requests;
+        int slot; // heard from its first sample, -1 for silence
+    };
+
+    const Case cases[] {
+        { "play, then Stop", [] (auto& p) { p.drumProcessor.requestPreview (0, 1); p.drumProcessor.stopPreview(); }, -1 },
+        { "play, then a state load", [] (auto& p) { p.drumProcessor.requestPreview (0, 1); p.applyStateObject (juce::JSON::parse ("{}")); }, -1 },
+        { "Stop, then play", [] (auto& p) { p.drumProcessor.stopPreview(); p.drumProcessor.requestPreview (0, 1); }, 1 },
+        { "play, Stop, play", [] (auto& p) { p.drumProcessor.requestPreview (0, 0); p.drumProcessor.stopPreview(); p.drumProcessor.requestPreview (0, 1); }, 1 },
+        { "two plays", [] (auto& p) { p.drumProcessor.requestPreview (0, 0); p.drumProcessor.requestPreview (0, 1); }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor (false);
+        auto& drum = processor->drumProcessor;
+        HostSession session (*processor, 44100.0, 512);
+
+        c.requests (*processor);
+        session.render (512);
+
+        const auto expected = c.slot < 0 ? std::vector<float> {}
+                                         : expectedVoice (slotChannel (*processor, 0, c.slot, 0), 1.0f, 512, from (0), fullLevel());
+        EXPECT_LT (largestDifference (session.output[0], expected), 1.0e-6f) << c.name;
+        EXPECT_EQ (drum.preview.displayPosition.load() < 0.0f, c.slot < 0) << c.name;
+    }
 }
 
 TEST (Preview, AnUnplayableRequestEndsAtOnce)
@@ -152,7 +187,7 @@ TEST (Preview, AnUnplayableRequestEndsAtOnce)
         session.render (512, 2);
         EXPECT_FLOAT_EQ (drum.preview.displayPosition.load(), -1.0f) << lane << "/" << slot;
         EXPECT_EQ (largestDifference (session.output[0], {}), 0.0f) << lane << "/" << slot;
-        EXPECT_EQ (drum.preview.requestLane.load(), lane) << "the request stays for the page to compare";
+        EXPECT_EQ (drum.preview.requested.load().lane, lane) << "the request stays for the page to compare";
     }
 }
 

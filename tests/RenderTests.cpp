@@ -560,7 +560,7 @@ TEST (Render, SamplesAreNeverReadPastTheirEnds)
             session.render (round == 1 ? 1 : 3, 2);
         }
 
-        drum.preview.requested = true;
+        drum.requestPreview (0, 0);
         session.render (c.blockSize, 4);
 
         const auto name = juce::String (c.frames) + " frames at " + juce::String (c.slotRate) + " Hz";

@@ -512,7 +512,7 @@ TEST (StateObject, EveryApplyResetsTheEffectsAndTheArranger)
     for (auto& muted : fx.sectionMuted)
         muted = true;
     fx.resetRequested = false;
-    processor->drumProcessor.preview.stopRequested = false;
+    processor->drumProcessor.preview.requests = 0;
 
     // Named effect values still come from the object; the rest return to their defaults.
     processor->applyStateObject (juce::JSON::parse (R"({"params": {"drumdelayfb": 0.2, "drumtomdrive": 0.3}})"));
@@ -534,7 +534,7 @@ TEST (StateObject, EveryApplyResetsTheEffectsAndTheArranger)
     for (auto& muted : fx.sectionMuted)
         EXPECT_FALSE (muted.load());
     EXPECT_TRUE (fx.resetRequested.load());
-    EXPECT_TRUE (processor->drumProcessor.preview.stopRequested.load());
+    EXPECT_EQ (processor->drumProcessor.preview.requests.load(), PreviewVoice::stopRequest);
 }
 
 //==============================================================================

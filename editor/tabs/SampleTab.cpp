@@ -365,7 +365,7 @@ void SampleTab::playSelected()
 
 void SampleTab::stopPreview()
 {
-    drum.preview.stopRequested.exchange (true);
+    drum.stopPreview();
     postHelpMessage (*this, "Audition stopped", "action.stopsample");
 }
 
@@ -569,8 +569,8 @@ void SampleTab::timerCallback()
     auto position = drum.preview.displayPosition.load();
 
     // Only a preview of the selected slot has its playhead here.
-    if (position >= 0.0f
-        && (drum.preview.requestLane.load() != drum.editLane.load() || drum.preview.requestSlot.load() != drum.editSlot.load()))
+    const auto previewed = drum.preview.requested.load();
+    if (position >= 0.0f && (previewed.lane != drum.editLane.load() || previewed.slot != drum.editSlot.load()))
         position = -1.0f;
 
     if (juce::exactlyEqual (position, playheadPosition))

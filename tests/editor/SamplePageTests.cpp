@@ -280,7 +280,7 @@ TEST_F (SamplePage, EmptyAndMissingSlots)
         EXPECT_TRUE (page().getWaveformPath().isEmpty());
         EXPECT_TRUE (containsColour (paintToImage (page().waveformView), palette[9])) << "(empty slot)";
         click (page().playButton);
-        EXPECT_FALSE (drum().preview.requested.load());
+        EXPECT_EQ (drum().preview.requests.load() & PreviewVoice::playRequest, 0u);
         EXPECT_EQ (shown (editor()), withHelp ("Kick slot 4: empty", "action.playsample"));
 
         select (2, 2);
@@ -288,21 +288,21 @@ TEST_F (SamplePage, EmptyAndMissingSlots)
         EXPECT_EQ (page().sampleNameLabel.findColour (juce::Label::textColourId), warningColour);
         EXPECT_TRUE (containsColour (paintToImage (page().waveformView), warningColour)) << "\"Lost Loop\" is missing";
         click (page().waveformView);
-        EXPECT_FALSE (drum().preview.requested.load());
+        EXPECT_EQ (drum().preview.requests.load() & PreviewVoice::playRequest, 0u);
         EXPECT_EQ (shown (editor()), withHelp ("Clap slot 3: missing", "action.playsample"));
 
         select (2, 0);
         EXPECT_EQ (page().sampleNameLabel.findColour (juce::Label::textColourId), palette[6]);
         EXPECT_EQ (page().knobCaptions[0].findColour (juce::Label::textColourId), palette[6]);
         click (page().waveformView);
-        EXPECT_TRUE (drum().preview.requested.exchange (false));
-        EXPECT_EQ (drum().preview.requestLane.load(), 2);
-        EXPECT_EQ (drum().preview.requestSlot.load(), 0);
+        EXPECT_NE (drum().preview.requests.exchange (0) & PreviewVoice::playRequest, 0u);
+        EXPECT_EQ (drum().preview.requested.load().lane, 2);
+        EXPECT_EQ (drum().preview.requested.load().slot, 0);
         EXPECT_EQ (shown (editor()), withHelp ("Clap slot 1: Clap 1", "action.playsample"));
     }
 
     click (page().stopButton);
-    EXPECT_TRUE (drum().preview.stopRequested.load());
+    EXPECT_EQ (drum().preview.requests.load(), PreviewVoice::stopRequest);
     EXPECT_EQ (shown (editor()), withHelp ("Audition stopped", "action.stopsample"));
 }
 
